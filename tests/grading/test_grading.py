@@ -83,6 +83,13 @@ class Runs(unittest.TestCase):
             (outcome(timed_out=True), "", "time limit: ran past 8 s"),
             (outcome(processes_at_limit=True), "", "process limit: forks without end"),
             (outcome(exit_code=None, signal=signal.SIGXCPU), "", "time limit: more than 4 s"),
+            # SIGKILL: the hard processor limit when the kernel counted the
+            # whole limit, whatever the clock says; else not a time limit.
+            (outcome(exit_code=None, signal=signal.SIGKILL, cpu_seconds=5.01, seconds=2.6), "",
+             "time limit: more than 4 s"),
+            (outcome(exit_code=None, signal=signal.SIGKILL, cpu_seconds=0.02, seconds=6.0), "",
+             "crashed (SIGKILL)"),
+            (outcome(exit_code=None, signal=signal.SIGKILL, seconds=6.0), "", "crashed (SIGKILL)"),
             (outcome(exit_code=None, signal=signal.SIGXFSZ), "", "file size limit"),
             (outcome(exit_code=None, signal=signal.SIGSYS), "", "network:"),
             (outcome(exit_code=None, signal=signal.SIGABRT),
@@ -118,6 +125,88 @@ class Runs(unittest.TestCase):
         self.assertEqual(class_grade._outside_accesses(trace, protected),
                          ["../bob/main.cpp", "/class/submissions/bob", "/root/.ssh/id_rsa",
                           "sub/../../x"])
+
+
+@unittest.skipUnless(os.geteuid() == 0 and sandbox.check_tools() is None,
+                     "the sandbox needs root, bubblewrap, strace and python3")
+class RealRuns(unittest.TestCase):
+    """Runs in the real sandbox, named from what the kernel says of them."""
+
+    # Two threads spinning, SIGXCPU ignored: the kernel counts processor
+    # time twice as fast as the clock runs, and the hard limit's SIGKILL
+    # ends it before the clock reaches the limit.
+    TWO_THREADS = r"""
+#include <pthread.h>
+#include <signal.h>
+static void *spin(void *p) { for (volatile unsigned long i = 0;; i++) {} return p; }
+int main(void) {
+    signal(SIGXCPU, SIG_IGN);
+    pthread_t t;
+    pthread_create(&t, 0, spin, 0);
+    spin(0);
+}
+"""
+
+    def run_in_slot(self, slot, folder, command, limits, files=()):
+        sandbox.prepare_slot(folder, slot)
+        for path in files:
+            target = os.path.join(folder, os.path.basename(path))
+            subprocess.run(["cp", path, target], check=True)
+            sandbox.give(target, slot)
+        outcome = sandbox.run(slot, folder, command, limits, trace=".trace")
+        return class_grade.classify(outcome, "", limits)
+
+    def test_each_end_named_from_the_kernel(self):
+        limits = sandbox.Limits(wall=10, cpu=2, memory_mb=256)
+        slot = sandbox.claim_slots(1)[0]
+        with tempfile.TemporaryDirectory() as d:
+            os.chmod(d, 0o755)
+            program = os.path.join(d, "two_threads")
+            subprocess.run(["cc", "-O0", "-pthread", "-x", "c", "-", "-o", program],
+                           input=self.TWO_THREADS.encode(), check=True)
+            cases = [
+                (["sh", "-c", "while :; do :; done"], "time limit: more than 2 s"),
+                (["/work/two_threads"], "time limit: more than 2 s"),
+                (["sh", "-c", "kill -9 $$"], "crashed (SIGKILL)"),
+                (["dd", "if=/dev/zero", "of=big", "bs=1M", "count=70"], "file size limit"),
+                (["sh", "-c", "exit 137"], "exited with code 137"),
+                (["sh", "-c", "exit 0"], None),
+            ]
+            for command, reason in cases:
+                got = self.run_in_slot(slot, os.path.join(d, "slot"), command, limits,
+                                       files=[program])
+                self.assertEqual(got if reason is None else got and got[:len(reason)],
+                                 reason, command)
+
+    def test_two_graders_on_one_machine_keep_to_their_own_runs(self):
+        # Another grader's looping run is under way while this one prepares
+        # its slots (which ends whatever its users still run): the other
+        # run must still end by its own limit.
+        other = r"""
+import os, sys
+sys.path.insert(0, sys.argv[1])
+import class_grade, sandbox
+slot = sandbox.claim_slots(1)[0]
+limits = sandbox.Limits(wall=10, cpu=2, memory_mb=256)
+folder = sandbox.prepare_slot(sys.argv[2], slot)
+print("running", flush=True)
+outcome = sandbox.run(slot, folder, ["sh", "-c", "while :; do :; done"], limits)
+print(class_grade.classify(outcome, "", limits), flush=True)
+"""
+        grading = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "grading")
+        with tempfile.TemporaryDirectory() as d:
+            os.chmod(d, 0o755)
+            process = subprocess.Popen(
+                [sys.executable, "-c", other, grading, os.path.join(d, "other")],
+                stdout=subprocess.PIPE, text=True)
+            self.assertEqual(process.stdout.readline().strip(), "running")
+            for _ in range(10):
+                for slot in sandbox.claim_slots(2):
+                    sandbox.prepare_slot(os.path.join(d, "mine-%d" % slot), slot)
+            said = process.stdout.read().strip()
+            process.stdout.close()
+            process.wait()
+            self.assertTrue(said.startswith("time limit: more than 2 s"), said)
 
 
 if __name__ == "__main__":

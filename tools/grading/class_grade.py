@@ -190,7 +190,11 @@ def classify(outcome, output, limits):
         return "time limit: ran past %g s" % limits.wall
     if outcome.signal:
         s = outcome.signal
-        if s == signal.SIGXCPU or (s == signal.SIGKILL and outcome.seconds >= limits.cpu):
+        # The kernel sends SIGXCPU at the processor limit and SIGKILL a
+        # second later; a SIGKILL to a run that used less than its limit
+        # came from elsewhere (the program itself).
+        used_all = outcome.cpu_seconds is not None and outcome.cpu_seconds >= limits.cpu
+        if s == signal.SIGXCPU or (s == signal.SIGKILL and used_all):
             return "time limit: more than %d s of processor time" % limits.cpu
         if s == signal.SIGXFSZ:
             return "file size limit: wrote a file of more than %d MB" % limits.file_mb
@@ -345,7 +349,7 @@ def grade_submission(setup, slot, name, source, key):
 
 def grade_all(setup, submissions, jobs):
     """Grades every submission, `jobs` at a time; each worker has a slot."""
-    free = list(range(jobs))
+    free = sandbox.claim_slots(jobs)
     lock = threading.Lock()
 
     def one(item):

@@ -71,13 +71,14 @@ def make_expected(setup, reference, out):
             shutil.copyfile(source, os.path.join(folder, name + ".png"))
         return
     work = os.path.join(out, ".work", "reference")
+    slot = sandbox.claim_slots(1)[0]
     program = os.path.join(out, ".work", "reference-program")
     if os.path.isfile(reference) and os.access(reference, os.X_OK) and \
             not reference.endswith(class_grade.SOURCE_SUFFIXES):
         shutil.copyfile(reference, program)
         os.chmod(program, 0o755)
     else:
-        ok, detail = class_grade.build(setup, 0, work, reference, program,
+        ok, detail = class_grade.build(setup, slot, work, reference, program,
                                        os.path.join(out, ".work", "reference-build.txt"))
         if not ok:
             fail("the reference %s: %s\n%s" % (reference, detail, class_grade.read_bounded(
@@ -85,7 +86,7 @@ def make_expected(setup, reference, out):
     scratch = os.path.join(out, ".work", "reference-pictures")
     os.makedirs(scratch, exist_ok=True)
     for name, path in setup.scripts:
-        result = class_grade.replay(setup, 0, work, program, path, name, scratch, graded=False)
+        result = class_grade.replay(setup, slot, work, program, path, name, scratch, graded=False)
         if "got" not in result:
             setup.ungradable[name] = result.get("reason", "no picture")
             continue
@@ -133,8 +134,12 @@ def grade_class(args):
         build_limits=sandbox.Limits(wall=args.build_time, cpu=int(args.build_time),
                                     memory_mb=4096),
         tolerance_pixels=pixels, tolerance_channel=channel)
-    make_expected(setup, os.path.realpath(args.reference), out)
     jobs = args.jobs or os.cpu_count() or 1
+    try:
+        sandbox.claim_slots(jobs)  # user ids of this grader's own, held to its end
+    except OSError as e:
+        fail("no sandbox user ids to run in: %s" % e)
+    make_expected(setup, os.path.realpath(args.reference), out)
     class_grade.grade_all(setup, submissions, jobs)
     shutil.rmtree(os.path.join(out, ".work"), ignore_errors=True)
     records = report.write_report(out)

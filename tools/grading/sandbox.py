@@ -8,18 +8,34 @@ mount, PID, network, IPC and UTS namespaces; with the user id of its worker
 slot (not root), the kernel enforces the process limit, and the PID
 namespace ends every process a run leaves behind. A seccomp filter kills a
 process that opens an internet socket, so that an attempt is named, not
-only refused."""
+only refused.
 
+A worker's user id is its own on the whole machine, not only in its grader:
+a lock held for the grader's life claims it, so that two graders at once
+(two teachers, or two shards of one class) never end each other's runs."""
+
+import fcntl
+import json
 import os
 import select
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import time
 
 # Worker slot K runs as user and group FIRST_ID + K.
 FIRST_ID = 61000
+MAX_SLOTS = 1000
+# Where the slots' locks live: root's alone.
+LOCKS = "/run/dovra-grade"
+# Runs inside the sandbox: sets the limits and reports how the command ended.
+LAUNCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "launch.py")
+LAUNCHER_INSIDE = "/run/dovra/launch.py"
+SANDBOX_PYTHON = "/usr/bin/python3"
+
+_claimed = {}  # slot: the descriptor whose lock holds it
 
 
 class Limits:
@@ -38,10 +54,41 @@ def check_tools():
             "grading a class needs root for its sandbox (a user id per worker): "
             "run it with sudo"
         )
-    for tool in ("bwrap", "prlimit", "setpriv", "strace"):
+    for tool in ("bwrap", "setpriv", "strace"):
         if not shutil.which(tool):
             return "%s is not installed (apt-get install bubblewrap util-linux strace)" % tool
+    if not os.path.isfile(SANDBOX_PYTHON):
+        return "%s is not installed (apt-get install python3)" % SANDBOX_PYTHON
     return None
+
+
+def claim_slots(count):
+    """`count` slots that no other grader on this machine holds, each claimed
+    for as long as this process lives (the kernel lets go of a lock when its
+    holder ends, however it ends)."""
+    os.makedirs(LOCKS, mode=0o700, exist_ok=True)
+    st = os.lstat(LOCKS)
+    if not stat.S_ISDIR(st.st_mode) or st.st_uid != 0 or st.st_mode & 0o022:
+        raise OSError("%s is not a folder that only root may write" % LOCKS)
+    found = [slot for slot in _claimed]
+    for slot in range(MAX_SLOTS):
+        if len(found) >= count:
+            break
+        if slot in _claimed:
+            continue
+        fd = os.open(os.path.join(LOCKS, "slot-%d" % slot),
+                     os.O_RDWR | os.O_CREAT | os.O_CLOEXEC | os.O_NOFOLLOW, 0o600)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            os.close(fd)
+            continue
+        _claimed[slot] = fd
+        found.append(slot)
+    if len(found) < count:
+        raise OSError("every one of the %d sandbox user ids is in use by other graders"
+                      % MAX_SLOTS)
+    return found[:count]
 
 
 def _seccomp_filter():
@@ -86,6 +133,10 @@ class Outcome:
         self.timed_out = False
         self.processes_at_limit = False
         self.seconds = 0.0
+        # What the kernel counted for the command (its waited-for children
+        # included), when it ended under the launcher; else None.
+        self.cpu_seconds = None
+        self.max_rss_kb = None
 
 
 def _processes(uid):
@@ -160,20 +211,20 @@ def run(slot, folder, command, limits, read_only=(), env=None, stdout=None, stde
             bwrap += ["--ro-bind", path, path]
     for path in read_only:
         bwrap += ["--ro-bind", path, path]
+    bwrap += ["--ro-bind", LAUNCHER, LAUNCHER_INSIDE]
     seccomp_read = None
     if SECCOMP:
         seccomp_read, seccomp_write = os.pipe()
         os.write(seccomp_write, SECCOMP)
         os.close(seccomp_write)
         bwrap += ["--seccomp", str(seccomp_read)]
+    # The launcher writes how the command ended to this pipe, which only it
+    # holds inside the sandbox.
+    report_read, report_write = os.pipe()
     limited = [
-        "prlimit",
-        "--cpu=%d:%d" % (limits.cpu, limits.cpu + 1),
-        "--as=%d" % (limits.memory_mb * 1024 * 1024),
-        "--nproc=%d" % limits.processes,
-        "--fsize=%d" % (limits.file_mb * 1024 * 1024),
-        "--core=0",
-        "--",
+        SANDBOX_PYTHON, "-I", "-S", LAUNCHER_INSIDE, str(report_write), str(limits.cpu),
+        str(limits.memory_mb * 1024 * 1024), str(limits.processes),
+        str(limits.file_mb * 1024 * 1024), "--",
     ]
     if trace:
         # Only the calls that open, run or enter a path stop the program
@@ -194,9 +245,10 @@ def run(slot, folder, command, limits, read_only=(), env=None, stdout=None, stde
         stdin=subprocess.DEVNULL,
         stdout=stdout,
         stderr=stderr,
-        pass_fds=(seccomp_read,) if seccomp_read is not None else (),
+        pass_fds=(report_write,) + ((seccomp_read,) if seccomp_read is not None else ()),
         start_new_session=True,
     )
+    os.close(report_write)
     if seccomp_read is not None:
         os.close(seccomp_read)
     # Waits in short steps, watching the slot user's processes: a run seen
@@ -228,11 +280,45 @@ def run(slot, folder, command, limits, read_only=(), env=None, stdout=None, stde
     os.close(ended)
     outcome.seconds = time.monotonic() - start
     _kill_user(uid)
-    if code < 0:
+    report = _read_report(report_read)
+    if report is not None:
+        # The launcher saw the command end: its word is the kernel's.
+        outcome.signal = report.get("signal")
+        outcome.exit_code = report.get("exit_code")
+        outcome.cpu_seconds = report.get("cpu_seconds")
+        outcome.max_rss_kb = report.get("max_rss_kb")
+        if outcome.signal is None and outcome.exit_code is None:
+            outcome.exit_code = 127  # the launcher could not start it
+    elif code < 0:
         outcome.signal = -code
     elif code > 128 and code - 128 < 65:
-        # prlimit, strace and the shell report a signal death as 128 + signal
+        # The launcher itself was ended (by the program, which may signal
+        # every process of its user, or by the grader): bubblewrap reports
+        # a signal death as 128 + signal.
         outcome.signal = code - 128
     else:
         outcome.exit_code = code
     return outcome
+
+
+def _read_report(fd):
+    """The launcher's report: a small JSON object, or None when there is
+    none (the launcher did not run to its end). Called once every process
+    of the run has ended, so whatever was written is there: it never waits."""
+    data = b""
+    os.set_blocking(fd, False)
+    try:
+        while len(data) < 4096:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                break
+            data += chunk
+    except BlockingIOError:
+        pass
+    finally:
+        os.close(fd)
+    try:
+        report = json.loads(data.decode())
+    except ValueError:
+        return None
+    return report if isinstance(report, dict) else None
