@@ -8,8 +8,8 @@
 #                         compilers, Wine, xdotool, ImageMagick, clang, and
 #                         the web build's emscripten, Node.js, Chromium and
 #                         dpkg-dev (tools/web-deps.sh fetches FreeType's
-#                         source), and what grading a class needs (Python 3,
-#                         bubblewrap, strace)
+#                         source), npm for the studio's packages, and what
+#                         grading a class needs (Python 3, bubblewrap, strace)
 set -euo pipefail
 
 packages=(
@@ -35,6 +35,13 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
+
+# npm for the studio's packages: Debian's, unless a Node.js that brings its
+# own npm is installed.
+if [ "${1:-test}" != run ] && ! command -v npm >/dev/null &&
+    ! dpkg-query -W -f='${Status}' npm 2>/dev/null | grep -q "install ok installed"; then
+    missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0

@@ -2,8 +2,9 @@
 # Installs what is missing, builds and runs every test: the Linux suite, the
 # same suite with AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
 # suite under Wine, the 32-bit Windows build (built and linked only), and a
-# bounded fuzzing run of script playback, and the web pages in headless
-# Chromium (against the linux build's replay pictures).
+# bounded fuzzing run of script playback, the web pages in headless
+# Chromium (against the linux build's replay pictures), and the studio: its
+# site built, its compiler and runtime in Node, its page in headless Chromium.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +35,8 @@ stage "fuzz: script playback, 60 s" tools/fuzz.sh 60
 stage "web: FreeType for WebAssembly" tools/web-deps.sh
 stage "web: build" build web
 stage "web: browser tests" ctest --preset web
+stage "studio: build" tools/studio.sh build
+stage "studio: tests" node --test --test-concurrency=1 tests/studio/
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then

@@ -8,14 +8,19 @@
 # deb-src entries are derived, at run time, from the machine's own apt
 # sources: neither the system's configuration nor any file of ours names a
 # mirror.
+#
+#   tools/web-deps.sh          fetch the source and build it with emscripten
+#   tools/web-deps.sh source   fetch the source only (the studio builds it),
+#                              and print the folder it lies in
 set -eu
+mode=${1:-build}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps="$root/build/web-deps"
 prefix="$deps/freetype"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
-if [ -f "$prefix/lib/libfreetype.a" ]; then
+if [ "$mode" = build ] && [ -f "$prefix/lib/libfreetype.a" ]; then
     exit 0
 fi
 
@@ -24,7 +29,9 @@ die() {
     exit 1
 }
 
-command -v emcmake >/dev/null || die "emcmake not found (install the package emscripten: tools/setup.sh)"
+if [ "$mode" = build ]; then
+    command -v emcmake >/dev/null || die "emcmake not found (install the package emscripten: tools/setup.sh)"
+fi
 command -v dpkg-source >/dev/null || die "dpkg-source not found (install the package dpkg-dev)"
 version=$(dpkg-query -W -f='${source:Version}' libfreetype6 2>/dev/null) ||
     die "libfreetype6 is not installed: its version names the source to build"
@@ -72,6 +79,11 @@ if [ ! -d "$src/freetype-$version" ]; then
     mv "$tree" "$src/freetype-$version"
     # The licence files go beside nothing else of ours; keep them with the tree.
     rm -rf "$src.tmp"
+fi
+
+if [ "$mode" = source ]; then
+    echo "$src/freetype-$version"
+    exit 0
 fi
 
 echo "web-deps.sh: building freetype $version for WebAssembly" >&2

@@ -10,7 +10,8 @@ import path from 'node:path';
 
 const TYPES = {
     '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-    '.data': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8'
+    '.data': 'application/octet-stream', '.txt': 'text/plain; charset=utf-8', '.css': 'text/css',
+    '.json': 'application/json', '.tar': 'application/x-tar', '.zip': 'application/zip'
 };
 
 // Serves `root` on 127.0.0.1 at a free port; resolves to {server, origin}.
@@ -175,9 +176,9 @@ export async function launch(executable = '/usr/bin/chromium') {
             }
             socket.close();
             await new Promise(resolve => {
-                if (child.exitCode !== null) resolve();
-                else child.on('exit', resolve);
-                setTimeout(() => { child.kill('SIGKILL'); resolve(); }, 5000);
+                if (child.exitCode !== null) return resolve();
+                const late = setTimeout(() => { child.kill('SIGKILL'); resolve(); }, 5000);
+                child.on('exit', () => { clearTimeout(late); resolve(); });
             });
             fs.rmSync(profile, {recursive: true, force: true});
         }

@@ -5,6 +5,7 @@
 // the page's now and then instead. The clock is the browser's monotonic
 // real time.
 #include "platform/backend/backend.h"
+#include "platform/backend/menu_json.h"
 #include "platform/backend/web/web.h"
 #include "platform/win32.h"
 
@@ -104,73 +105,11 @@ void present(HWND window, const uint32_t *pixels, int width, int height) {
     }
 }
 
-// Text for the page as a JSON string: the menu texts are Windows-1252.
-void append_json_string(std::string *out, const char *text) {
-    static const char HEX[] = "0123456789abcdef";
-    out->push_back('"');
-    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; c++) {
-        if (*c == '"' || *c == '\\') {
-            out->push_back('\\');
-            out->push_back(static_cast<char>(*c));
-        } else if (*c < 0x20 || *c >= 0x80) {
-            // \u00XX: the page maps 0x80..0x9F to their Windows-1252 characters.
-            *out += "\\u00";
-            out->push_back(HEX[*c >> 4]);
-            out->push_back(HEX[*c & 15]);
-        } else {
-            out->push_back(static_cast<char>(*c));
-        }
-    }
-    out->push_back('"');
-}
-
-// A menu and its popups as JSON: a list of items, each a separator, or a
-// text (with & mnemonics and a tab before the shortcut text), its command id,
-// check mark and grayed state, and the items of its popup.
-void describe_menu(HMENU menu, int depth, std::string *out) {
-    out->push_back('[');
-    const int count = GetMenuItemCount(menu);
-    for (int position = 0; position < count; position++) {
-        if (position > 0) {
-            out->push_back(',');
-        }
-        const UINT item_state = GetMenuState(menu, position, MF_BYPOSITION);
-        if (item_state & MF_SEPARATOR) {
-            *out += "{\"separator\":true}";
-            continue;
-        }
-        char text[256] = {};
-        GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);
-        *out += "{\"text\":";
-        append_json_string(out, text);
-        *out += ",\"checked\":";
-        *out += (item_state & MF_CHECKED) ? "true" : "false";
-        *out += ",\"grayed\":";
-        *out += (item_state & (MF_GRAYED | MF_DISABLED)) ? "true" : "false";
-        HMENU sub = GetSubMenu(menu, position);
-        if (sub && depth < 8) {
-            *out += ",\"items\":";
-            describe_menu(sub, depth + 1, out);
-        } else {
-            *out += ",\"id\":" + std::to_string(GetMenuItemID(menu, position));
-        }
-        out->push_back('}');
-    }
-    out->push_back(']');
-}
-
 void set_menu(HWND window, HMENU menu) {
     const int id = id_of(window);
-    if (id < 0) {
-        return;
+    if (id >= 0) {
+        page_set_menu(id, menu_json(menu).c_str());
     }
-    std::string description;
-    if (menu) {
-        describe_menu(menu, 0, &description);
-    } else {
-        description = "[]";
-    }
-    page_set_menu(id, description.c_str());
 }
 
 bool poll_input(BackendInput *input) {

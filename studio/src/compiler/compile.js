@@ -1,0 +1,98 @@
+// Compiling a student's project against the prebuilt package: each source
+// file on its own (an unchanged file is not compiled again), then one link
+// into a WebAssembly program. Messages come as clang prints them, and as a
+// list of diagnostics (file, line, column, severity, text) for the editor.
+import {CXX_FLAGS, LINK_FLAGS, clang} from './clang.js';
+
+// Where the package's headers and library lie in the compiler's files.
+const SDK = 'dovra-sdk';
+const PROGRAM_FLAGS = CXX_FLAGS.filter((f) => f !== '-Wall' && f !== '-Wextra');
+const SOURCE = /\.(cpp|cc|cxx)$/;
+
+export const EXCEPTIONS_MESSAGE =
+    'This program uses C++ exceptions (throw, try or catch), which programs in the studio cannot use: ' +
+    'report a problem with a return value instead.';
+
+// Objects of sources compiled before, by their text.
+const objects = new Map();
+const MAX_CACHED = 64;
+
+// `clang:line:col: severity: text` lines of the compiler's output.
+export function parseDiagnostics(output) {
+    const found = [];
+    for (const line of output.split('\n')) {
+        const m = /^([^:\s][^:]*):(\d+):(\d+): (error|warning|note|fatal error): (.*)$/.exec(line);
+        if (m) {
+            found.push({file: m[1], line: +m[2], column: +m[3],
+                        severity: m[4] === 'fatal error' ? 'error' : m[4], message: m[5]});
+        }
+    }
+    return found;
+}
+
+// Whether an object defines main: as `__main_void` or `__main_argc_argv`
+// (the names WebAssembly's C library gives main without and with arguments).
+function hasMain(objectFiles) {
+    const names = ['__main_void', '__main_argc_argv'].map((n) => new TextEncoder().encode(n));
+    const contains = (bytes, name) => {
+        outer: for (let i = bytes.indexOf(name[0]); i >= 0 && i + name.length <= bytes.length;
+                    i = bytes.indexOf(name[0], i + 1)) {
+            for (let j = 1; j < name.length; j++) if (bytes[i + j] !== name[j]) continue outer;
+            return true;
+        }
+        return false;
+    };
+    return objectFiles.some((o) => names.some((n) => contains(o, n)));
+}
+
+function usesExceptions(output) {
+    return /with exceptions disabled|__cxa_throw|__cxa_begin_catch|__cxa_allocate_exception/.test(output);
+}
+
+// `files`: {name: text}; `sdk`: {include: tree, lib: {'libdovra.a': bytes}}.
+// Returns {ok, wasm (bytes, when ok), output (all messages), diagnostics}.
+export async function compileProject(files, sdk) {
+    const tree = {[SDK]: sdk};
+    for (const [name, text] of Object.entries(files)) tree[name] = text;
+    const sources = Object.keys(files).filter((n) => SOURCE.test(n)).sort();
+    if (!sources.length) {
+        return {ok: false, output: 'The project has no .cpp file to compile.', diagnostics: []};
+    }
+    let output = '';
+    let ok = true;
+    const built = {};
+    const headers = Object.keys(files).filter((n) => !SOURCE.test(n)).sort()
+        .map((n) => n + '\n' + files[n]).join('\n');
+    for (const source of sources) {
+        // A source's object depends on its own text and on the project's headers.
+        const key = source + '\n' + files[source] + '\n' + headers;
+        const object = source.replace(SOURCE, '.o');
+        if (objects.has(key)) {
+            built[object] = objects.get(key);
+            continue;
+        }
+        const result = await clang(['clang++', ...PROGRAM_FLAGS, '-I' + SDK + '/include', '-c', source,
+                                    '-o', object], tree);
+        output += result.messages;
+        if (!result.ok || !result.files[object]) {
+            ok = false;
+            continue;
+        }
+        built[object] = result.files[object];
+        if (objects.size >= MAX_CACHED) objects.delete(objects.keys().next().value);
+        objects.set(key, built[object]);
+    }
+    if (ok) {
+        // A program whose entry is WinMain takes main from the package's
+        // entry point, which the C library's start refers to only weakly.
+        const entry = hasMain(Object.values(built)) ? [] : ['-Wl,-u,__main_argc_argv'];
+        const link = await clang(['clang++', ...LINK_FLAGS, ...entry, ...Object.keys(built).sort(),
+                                  SDK + '/lib/libdovra.a', '-o', 'program.wasm'],
+                                 {...built, [SDK]: {lib: sdk.lib}});
+        output += link.messages;
+        ok = link.ok && !!link.files['program.wasm'];
+        if (ok) return {ok, wasm: link.files['program.wasm'], output, diagnostics: parseDiagnostics(output)};
+    }
+    if (usesExceptions(output)) output = EXCEPTIONS_MESSAGE + '\n' + output;
+    return {ok: false, output, diagnostics: parseDiagnostics(output)};
+}

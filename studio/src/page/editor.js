@@ -1,0 +1,128 @@
+// The editor: CodeMirror 6 with C++ highlighting, one tab per file of the
+// project (each file keeps its own undo history), compiler diagnostics as
+// marks at their lines, and Ctrl+Enter to run.
+import {EditorView, basicSetup} from 'codemirror';
+import {cpp} from '@codemirror/lang-cpp';
+import {lintGutter, setDiagnostics} from '@codemirror/lint';
+import {EditorState, Prec} from '@codemirror/state';
+import {keymap} from '@codemirror/view';
+
+export class Editor {
+    // tabs: the element for the tab bar; host: the editor's element;
+    // onChange(name, text) after each edit; onRun() for Ctrl+Enter;
+    // onTabs(names, active) when the tabs change.
+    constructor({tabs, host, onChange, onRun, onNewFile, onRemoveFile}) {
+        this.tabsElement = tabs;
+        this.onChange = onChange;
+        this.onNewFile = onNewFile;
+        this.onRemoveFile = onRemoveFile;
+        this.states = new Map();
+        this.active = null;
+        this.extensions = [
+            basicSetup, cpp(), lintGutter(), EditorState.tabSize.of(4),
+            Prec.highest(keymap.of([{key: 'Mod-Enter', run: () => (onRun(), true)}])),
+            EditorView.updateListener.of((update) => {
+                if (update.docChanged && this.active) this.onChange(this.active, update.state.doc.toString());
+            }),
+        ];
+        this.view = new EditorView({parent: host, state: EditorState.create({doc: '', extensions: this.extensions})});
+    }
+
+    // Shows a project's files, the first .cpp file (or `active`) in front.
+    open(files, active) {
+        this.states.clear();
+        for (const [name, text] of Object.entries(files)) {
+            this.states.set(name, EditorState.create({doc: text, extensions: this.extensions}));
+        }
+        const names = this.names();
+        this.active = null;
+        this.show(names.includes(active) ? active : names.find((n) => n.endsWith('.cpp')) ?? names[0]);
+    }
+
+    names() {
+        return [...this.states.keys()].sort((a, b) => {
+            const rank = (n) => (n.endsWith('.cpp') ? 0 : 1);
+            return rank(a) - rank(b) || a.localeCompare(b);
+        });
+    }
+
+    addFile(name, text) {
+        this.states.set(name, EditorState.create({doc: text, extensions: this.extensions}));
+        this.show(name);
+    }
+
+    removeFile(name) {
+        this.states.delete(name);
+        if (this.active === name) {
+            this.active = null;
+            this.show(this.names()[0]);
+        } else {
+            this.renderTabs();
+        }
+    }
+
+    show(name) {
+        if (this.active && this.states.has(this.active)) this.states.set(this.active, this.view.state);
+        this.active = name ?? null;
+        this.view.setState(name ? this.states.get(name) : EditorState.create({doc: '', extensions: this.extensions}));
+        this.renderTabs();
+        if (this.diagnostics) this.mark(this.diagnostics);
+    }
+
+    renderTabs() {
+        const bar = this.tabsElement;
+        bar.textContent = '';
+        for (const name of this.names()) {
+            const tab = document.createElement('button');
+            tab.className = 'tab' + (name === this.active ? ' active' : '');
+            tab.textContent = name;
+            tab.title = name;
+            tab.setAttribute('role', 'tab');
+            tab.setAttribute('aria-selected', String(name === this.active));
+            tab.onclick = () => this.show(name);
+            const close = document.createElement('span');
+            close.className = 'close';
+            close.textContent = '×';
+            close.title = 'Remove ' + name;
+            close.onclick = (e) => {
+                e.stopPropagation();
+                this.onRemoveFile(name);
+            };
+            tab.appendChild(close);
+            bar.appendChild(tab);
+        }
+        const add = document.createElement('button');
+        add.className = 'tab add';
+        add.textContent = '+';
+        add.title = 'New file';
+        add.onclick = () => this.onNewFile();
+        bar.appendChild(add);
+    }
+
+    // Marks the compiler's diagnostics of the file in front.
+    mark(diagnostics) {
+        this.diagnostics = diagnostics;
+        const doc = this.view.state.doc;
+        const marks = [];
+        for (const d of diagnostics) {
+            if (d.file.replace(/^\.\//, '') !== this.active || d.severity === 'note') continue;
+            const line = doc.line(Math.min(Math.max(d.line, 1), doc.lines));
+            const from = Math.min(line.from + Math.max(d.column - 1, 0), line.to);
+            marks.push({from, to: Math.min(from + 1, line.to) > from ? from + 1 : from,
+                        severity: d.severity, message: d.message});
+        }
+        this.view.dispatch(setDiagnostics(this.view.state, marks));
+    }
+
+    // Puts the cursor at a file's line and column.
+    goTo(file, line, column) {
+        const name = file.replace(/^\.\//, '');
+        if (!this.states.has(name)) return;
+        if (name !== this.active) this.show(name);
+        const doc = this.view.state.doc;
+        const at = doc.line(Math.min(Math.max(line, 1), doc.lines));
+        const pos = Math.min(at.from + Math.max(column - 1, 0), at.to);
+        this.view.dispatch({selection: {anchor: pos}, scrollIntoView: true});
+        this.view.focus();
+    }
+}

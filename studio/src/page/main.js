@@ -1,0 +1,388 @@
+// The studio's page: the project (kept in the browser, and always in the
+// page's address, so copying the address shares it), the editor, the
+// compiler's messages, and the running program's windows.
+import {fileNameProblem, projectNameProblem} from '../projects/project.js';
+import {decodeProject, encodeProject} from '../projects/share.js';
+import {openStore} from '../projects/store.js';
+import {addFiles, projectZip} from '../projects/zip.js';
+import {Editor} from './editor.js';
+import {ensureIsolation} from './isolation.js';
+import {ProgramView} from './program_view.js';
+import {Runner} from './runner.js';
+import './studio.css';
+import './program_view.css';
+
+const $ = (id) => document.getElementById(id);
+const LAST_PROJECT = 'last project';
+
+const state = {
+    store: null,
+    project: null, // {name, files, script}
+    shared: false, // opened from an address: not kept until saved
+    examples: [],
+    fonts: null,
+    runner: null,
+    view: null,
+    runStarted: 0,
+    firstFrameMs: null,
+    frames: [], // the first pictures of a run
+};
+// What the browser tests read.
+window.studio = state;
+
+function status(text, kind = '') {
+    $('status').textContent = text;
+    $('status').className = kind;
+}
+
+function download(name, bytes, type) {
+    const url = URL.createObjectURL(new Blob([bytes], {type}));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    a.click();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+// --- The project: kept after each change, and written into the address.
+
+let keepTimer = null;
+function projectChanged() {
+    clearTimeout(keepTimer);
+    keepTimer = setTimeout(keep, 300);
+}
+
+async function keep() {
+    keepTimer = null;
+    try {
+        history.replaceState(null, '', '#' + encodeProject(state.project));
+    } catch (e) {
+        status('This project is too large to share by its address: ' + e.message, 'error');
+    }
+    if (!state.shared && state.store) {
+        try {
+            await state.store.save(state.project);
+        } catch (e) {
+            status('The project could not be kept: ' + e.message, 'error');
+        }
+    }
+}
+
+async function uniqueName(base) {
+    const taken = new Set((await state.store.list()).map((p) => p.name));
+    let name = base;
+    for (let n = 2; taken.has(name); n++) name = `${base} (${n})`;
+    return name;
+}
+
+function openProject(project, {shared = false} = {}) {
+    state.project = {name: project.name, files: {...project.files}, script: project.script || ''};
+    state.shared = shared;
+    state.editor.open(state.project.files);
+    state.editor.mark([]);
+    $('messages').textContent = '';
+    $('shared-note').hidden = !shared;
+    $('project-name').textContent = project.name;
+    document.title = project.name + ' - DOVRA Studio';
+    if (!shared && state.store) state.store.setSetting(LAST_PROJECT, project.name);
+    renderProjects();
+    keep();
+}
+
+async function renderProjects() {
+    const select = $('projects');
+    select.textContent = '';
+    const add = (value, text) => {
+        const option = document.createElement('option');
+        option.value = value;
+        option.textContent = text;
+        select.appendChild(option);
+        return option;
+    };
+    if (state.shared) add('', state.project.name + ' (shared, not saved)').selected = true;
+    for (const {name} of state.store ? await state.store.list() : []) {
+        const option = add('project:' + name, name);
+        if (!state.shared && state.project && name === state.project.name) option.selected = true;
+    }
+    const group = document.createElement('optgroup');
+    group.label = 'Examples';
+    state.examples.forEach((example, i) => {
+        const option = document.createElement('option');
+        option.value = 'example:' + i;
+        option.textContent = example.name;
+        group.appendChild(option);
+    });
+    select.appendChild(group);
+    add('new', 'New project…');
+}
+
+async function chooseProject(value) {
+    if (value.startsWith('project:')) {
+        const project = await state.store.load(value.slice(8));
+        if (project) openProject(project);
+    } else if (value.startsWith('example:')) {
+        const example = state.examples[+value.slice(8)];
+        const project = {...example, name: await uniqueName(example.name)};
+        await state.store.save(project);
+        openProject(project);
+    } else if (value === 'new') {
+        const name = prompt('The new project\'s name:', await uniqueName('My program'));
+        const problem = name === null ? '' : projectNameProblem(name);
+        if (name !== null && !problem) {
+            const hello = state.examples[0];
+            const project = {name: await uniqueName(name), files: {...hello.files}, script: ''};
+            await state.store.save(project);
+            openProject(project);
+        } else if (problem) {
+            status(problem, 'error');
+        }
+    }
+    renderProjects();
+}
+
+async function saveSharedCopy() {
+    const project = {...state.project, name: await uniqueName(state.project.name)};
+    await state.store.save(project);
+    openProject(project);
+    status('Saved as "' + project.name + '" in this browser.');
+}
+
+async function renameProject() {
+    const name = prompt('Rename the project to:', state.project.name);
+    if (name === null || name === state.project.name) return;
+    try {
+        if (!state.shared) await state.store.rename(state.project.name, name);
+        state.project.name = name;
+        openProject(state.project, {shared: state.shared});
+    } catch (e) {
+        status(e.message, 'error');
+    }
+}
+
+async function deleteProject() {
+    if (state.shared || !confirm(`Delete the project "${state.project.name}" from this browser?`)) return;
+    await state.store.remove(state.project.name);
+    const rest = await state.store.list();
+    if (rest.length) openProject(await state.store.load(rest[0].name));
+    else chooseProject('example:0');
+}
+
+function newFile() {
+    const name = prompt('The new file\'s name (such as shapes.cpp or shapes.h):', '');
+    if (name === null) return;
+    const problem = fileNameProblem(name) || (state.project.files[name] !== undefined ? `${name} is already there` : null);
+    if (problem) {
+        status(problem, 'error');
+        return;
+    }
+    state.project.files[name] = '';
+    state.editor.addFile(name, '');
+    projectChanged();
+}
+
+function removeFile(name) {
+    if (Object.keys(state.project.files).length <= 1) {
+        status('A project keeps at least one file.', 'error');
+        return;
+    }
+    if (!confirm(`Remove ${name} from the project?`)) return;
+    delete state.project.files[name];
+    state.editor.removeFile(name);
+    projectChanged();
+}
+
+async function upload(fileList) {
+    const texts = await Promise.all([...fileList].map(async (f) => ({name: f.name, text: await f.text()})));
+    const {project, refused} = addFiles(state.project, texts, {replace: true});
+    state.project.files = project.files;
+    state.editor.open(state.project.files, texts.find((t) => project.files[t.name] !== undefined)?.name);
+    status(refused.length ? 'Not added: ' + refused.map((r) => `${r.name} (${r.reason})`).join('; ')
+                          : `Added ${texts.length} file${texts.length === 1 ? '' : 's'}.`, refused.length ? 'error' : '');
+    projectChanged();
+}
+
+// --- Compiling and running.
+
+function showMessages(output, diagnostics) {
+    const box = $('messages');
+    box.textContent = '';
+    for (const line of output.split('\n')) {
+        if (!line) continue;
+        const m = /^([^:\s][^:]*):(\d+):(\d+): (error|warning|note|fatal error): /.exec(line);
+        const row = document.createElement(m ? 'button' : 'div');
+        row.className = 'message' + (m ? ' ' + m[4].replace(' ', '-') : '');
+        row.textContent = line;
+        if (m) row.onclick = () => state.editor.goTo(m[1], +m[2], +m[3]);
+        box.appendChild(row);
+    }
+    state.editor.mark(diagnostics);
+}
+
+async function run() {
+    if (!state.runner) return;
+    stop(false);
+    state.runStarted = performance.now();
+    state.firstFrameMs = null;
+    state.frames = [];
+    $('run').disabled = true;
+    status('Compiling…');
+    const compiled = await state.runner.compile({...state.project.files});
+    $('run').disabled = false;
+    if (compiled.type === 'failed') {
+        status('The compiler failed: ' + compiled.message, 'error');
+        return;
+    }
+    showMessages(compiled.output, compiled.diagnostics);
+    if (!compiled.ok) {
+        const errors = compiled.diagnostics.filter((d) => d.severity === 'error').length;
+        status(errors ? `It does not compile: ${errors} error${errors === 1 ? '' : 's'} (click one to go to its line).`
+                      : 'It does not compile.', 'error');
+        return;
+    }
+    state.view.clear();
+    state.runner.run(compiled.wasm, {fonts: state.fonts, script: new TextEncoder().encode(state.project.script)});
+    $('stop').disabled = false;
+    status(`Running (compiled in ${(compiled.ms / 1000).toFixed(1)} s).`);
+    state.view.focus();
+}
+
+function stop(byUser = true) {
+    if (state.runner && state.runner.stop() && byUser) {
+        state.view.ended('Stopped.');
+        status('Stopped.');
+    }
+    $('stop').disabled = true;
+}
+
+function ended(result) {
+    $('stop').disabled = true;
+    const text = result.trap ? result.trap.replace(/^t/, 'T') + '.'
+        : result.exitCode === 0 ? 'The program ended.' : `The program ended with exit code ${result.exitCode}.`;
+    state.view.ended(text);
+    status(text, result.trap || result.exitCode ? 'error' : '');
+}
+
+function programCall(name, args) {
+    if (name === 'present' && state.firstFrameMs === null) {
+        // The first picture of a run (for the tests and the figures).
+        state.firstFrameMs = performance.now() - state.runStarted;
+    }
+    if (name === 'present' && state.frames.length < 8) {
+        state.frames.push({pixels: args[1].slice(), width: args[2], height: args[3]});
+    }
+    if (name !== 'finished') state.view[name](...args);
+}
+
+function programOutput(stream, line) {
+    const row = document.createElement('div');
+    row.className = 'message output ' + stream;
+    row.textContent = line;
+    $('messages').appendChild(row);
+}
+
+// --- Start.
+
+async function start() {
+    state.editor = new Editor({
+        tabs: $('tabs'), host: $('editor'), onRun: run, onNewFile: newFile, onRemoveFile: removeFile,
+        onChange: (name, text) => {
+            state.project.files[name] = text;
+            projectChanged();
+        },
+    });
+    state.view = new ProgramView($('program'), (record) => state.runner && state.runner.send(record));
+    $('run').onclick = run;
+    $('stop').onclick = () => stop(true);
+    $('projects').onchange = (e) => chooseProject(e.target.value);
+    $('rename').onclick = renameProject;
+    $('delete').onclick = deleteProject;
+    $('save-shared').onclick = saveSharedCopy;
+    $('upload').onchange = (e) => upload(e.target.files).finally(() => (e.target.value = ''));
+    $('download').onclick = () => {
+        try {
+            download(state.project.name.replace(/[^\w.-]+/g, '_') + '.zip', projectZip(state.project), 'application/zip');
+        } catch (e) {
+            status(e.message, 'error');
+        }
+    };
+    $('script-download').onclick = () => download('DOVRA.SCR', state.project.script, 'text/plain');
+    $('script-load').onchange = async (e) => {
+        const file = e.target.files[0];
+        e.target.value = '';
+        if (!file) return;
+        if (file.size > 16 * 1024 * 1024) return status('A script of more than 16 MB is not loaded.', 'error');
+        state.project.script = await file.text();
+        projectChanged();
+        status(`DOVRA.SCR loaded (${file.size} bytes): Ctrl+P in the program plays it.`);
+    };
+    document.addEventListener('keydown', (e) => {
+        if ((e.ctrlKey || e.metaKey) && e.key === 'Enter') {
+            e.preventDefault();
+            run();
+        }
+    });
+
+    state.examples = await (await fetch('examples.json')).json();
+    const fromAddress = location.hash.length > 1 ? decodeProject(location.hash) : null;
+    try {
+        state.store = await openStore();
+    } catch (e) {
+        status('Projects cannot be kept in this browser: ' + e.message, 'error');
+    }
+    let opened = false;
+    if (fromAddress) {
+        const saved = state.store && await state.store.load(fromAddress.name);
+        const same = saved && JSON.stringify([saved.files, saved.script]) ===
+                              JSON.stringify([fromAddress.files, fromAddress.script]);
+        openProject(same ? saved : fromAddress, {shared: !same});
+        opened = true;
+    } else if (state.store) {
+        const last = await state.store.getSetting(LAST_PROJECT);
+        const project = last && await state.store.load(last);
+        if (project) {
+            openProject(project);
+            opened = true;
+        }
+    }
+    if (!opened) {
+        if (state.store) await chooseProject('example:0');
+        else openProject(state.examples[0], {shared: true});
+    }
+
+    const problem = await ensureIsolation();
+    if (problem) {
+        status('Programs cannot run here: ' + problem, 'error');
+        $('run').disabled = true;
+        return;
+    }
+    const fontNames = ['LiberationSans-Regular.ttf', 'LiberationMono-Regular.ttf'];
+    state.fonts = Object.fromEntries(await Promise.all(fontNames.map(async (name) =>
+        [name, new Uint8Array(await (await fetch('fonts/' + name)).arrayBuffer())])));
+    status('Loading the compiler…');
+    $('progress').hidden = false;
+    state.runner = new Runner({
+        progress: (done, total) => {
+            $('progress').max = total;
+            $('progress').value = done;
+        },
+        loaded: (ms, failure) => {
+            $('progress').hidden = true;
+            state.compilerLoadMs = ms;
+            if (failure) status('The compiler could not be loaded: ' + failure, 'error');
+            else status('Ready: press Run (Ctrl+Enter).');
+        },
+        call: programCall,
+        output: programOutput,
+        script: (bytes) => {
+            state.project.script = new TextDecoder('windows-1252').decode(bytes);
+            projectChanged();
+        },
+        ended,
+    });
+    // Leaving or closing the page is the close box: a recording keeps its end.
+    addEventListener('pagehide', () => {
+        if (state.runner && state.runner.running) keep();
+    });
+}
+
+start().catch((e) => status('The studio could not start: ' + e.message, 'error'));

@@ -1,0 +1,529 @@
+// The page's view of a running program: each of its windows as a panel
+// (title with a close box, menu bar, canvas) showing the pixels it presents,
+// and the clicks, keys and menu choices made in the view turned into the
+// layer's input records, as a Windows program would see them. Keys count
+// only while the view has the keyboard: the page around it keeps its own.
+// program_view.css gives the panels their look.
+
+// The layer's input kinds (BackendInput::Kind) used here.
+const CLICK = 0, KEY_DOWN = 1, KEY_UP = 2, MENU_COMMAND = 3, CLOSE = 4;
+const VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_PACKET = 0xE7;
+
+// Windows-1252 characters 0x80..0x9F by code point (0 where it has none).
+const HIGH = [0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+              0x0160, 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D,
+              0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E,
+              0x0178];
+
+function cp1252Byte(codePoint) {
+    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return codePoint;
+    const i = HIGH.indexOf(codePoint);
+    return i >= 0 ? 0x80 + i : 0;
+}
+
+// Text whose characters are Windows-1252 bytes (menu texts come as \u00XX)
+// as the characters they stand for. Text already decoded stays as it is.
+function cp1252Text(text) {
+    return text.replace(/[\u0080-\u009F]/g, (c) => {
+        const mapped = HIGH[c.charCodeAt(0) - 0x80];
+        return mapped ? String.fromCharCode(mapped) : c;
+    });
+}
+
+// Virtual-key codes of keys whose code is not their character.
+const NAMED_KEYS = {
+    Backspace: 0x08, Tab: 0x09, Enter: 0x0D, Shift: VK_SHIFT, Control: VK_CONTROL,
+    Alt: VK_MENU, Pause: 0x13, CapsLock: 0x14, Escape: 0x1B, ' ': 0x20, PageUp: 0x21,
+    PageDown: 0x22, End: 0x23, Home: 0x24, ArrowLeft: 0x25, ArrowUp: 0x26,
+    ArrowRight: 0x27, ArrowDown: 0x28, Insert: 0x2D, Delete: 0x2E, Meta: 0x5B,
+    ContextMenu: 0x5D, NumLock: 0x90, ScrollLock: 0x91,
+};
+const PUNCTUATION_CODES = {
+    Semicolon: 0xBA, Equal: 0xBB, Comma: 0xBC, Minus: 0xBD, Period: 0xBE, Slash: 0xBF,
+    Backquote: 0xC0, BracketLeft: 0xDB, Backslash: 0xDC, BracketRight: 0xDD, Quote: 0xDE,
+};
+// Characters that Windows types for these keys.
+const KEY_CHARACTERS = {Backspace: 8, Tab: 9, Enter: 13, Escape: 27};
+
+function virtualKey(event, ch) {
+    const key = event.key;
+    if (key.length === 1 && /[a-z]/i.test(key)) return key.toUpperCase().charCodeAt(0);
+    if (/^Key[A-Z]$/.test(event.code)) return event.code.charCodeAt(3);
+    if (/^Digit[0-9]$/.test(event.code)) return event.code.charCodeAt(5);
+    if (/^Numpad[0-9]$/.test(event.code)) return 0x60 + event.code.charCodeAt(6) - 48;
+    if (/^F([1-9]|1[0-9]|2[0-4])$/.test(key)) return 0x6F + parseInt(key.substring(1), 10);
+    if (Object.hasOwn(NAMED_KEYS, key)) return NAMED_KEYS[key];
+    if (Object.hasOwn(PUNCTUATION_CODES, event.code)) return PUNCTUATION_CODES[event.code];
+    return ch !== 0 ? VK_PACKET : 0;
+}
+
+// The Windows-1252 character a key down types, as TranslateMessage gives it.
+function typedCharacter(event) {
+    if (Object.hasOwn(KEY_CHARACTERS, event.key)) return KEY_CHARACTERS[event.key];
+    const chars = Array.from(event.key);
+    if (chars.length !== 1) return 0;
+    const code = chars[0].codePointAt(0);
+    if (event.ctrlKey && !event.altKey) {
+        // Ctrl with a letter types its control character (Ctrl+R is 18).
+        return /[a-z]/i.test(chars[0]) ? code & 0x1F : 0;
+    }
+    return cp1252Byte(code);
+}
+
+// Whole device pixels per client pixel: the canvas holds that multiple,
+// nearest pixel, so the picture is never blurred.
+function deviceScale() {
+    return Math.max(1, Math.ceil((window.devicePixelRatio || 1) - 0.001));
+}
+
+function element(tag, className, parent) {
+    const e = document.createElement(tag);
+    if (className) e.className = className;
+    if (parent) parent.appendChild(e);
+    return e;
+}
+
+// "&Run" as text with its mnemonic underlined ("&&" is an ampersand); the
+// mnemonic's letter in lower case, or ''.
+function labelled(parent, text) {
+    let mnemonic = '';
+    for (let i = 0; i < text.length; i++) {
+        let c = text[i];
+        if (c === '&' && i + 1 < text.length) {
+            i++;
+            if (text[i] !== '&' && !mnemonic) {
+                mnemonic = text[i].toLowerCase();
+                element('u', '', parent).textContent = text[i];
+                continue;
+            }
+            c = text[i];
+        }
+        parent.appendChild(document.createTextNode(c));
+    }
+    return mnemonic;
+}
+
+export class ProgramView {
+    // `send(record)` delivers one input record (9 ints) to the program.
+    constructor(container, send) {
+        this.container = container;
+        this.send = send;
+        this.windows = new Map();
+        this.openMenu = null;
+        this.isEnded = false;
+        this.keysDown = new Map(); // virtual key -> the window that saw it go down
+        this.focusWanted = null;   // focus() before any window was shown: {from}
+
+        container.classList.add('dovra-view');
+        container.textContent = '';
+        this.host = element('div', 'dovra-windows', container);
+        this.status = element('p', 'dovra-status', container);
+        this.status.setAttribute('role', 'status');
+        this.status.hidden = true;
+
+        container.addEventListener('keydown', (event) => this.keyDown(event));
+        container.addEventListener('keyup', (event) => this.keyUp(event));
+        container.addEventListener('focusout', (event) => {
+            if (!container.contains(event.relatedTarget)) this.leave();
+        });
+        container.addEventListener('mousedown', (event) => {
+            const open = this.openMenu;
+            if (open && !open.popup.contains(event.target) && !open.window.menuBar.contains(event.target)) {
+                this.closeMenu();
+            }
+        });
+        this.watchScale();
+    }
+
+    // ---- The program's calls ----
+
+    createWindow(id, title, width, height) {
+        if (this.windows.has(id)) this.destroyWindow(id);
+        const w = {id, title: cp1252Text(title), width, height, image: null, menus: []};
+        w.panel = element('section', 'dovra-window', this.host);
+        w.panel.hidden = true;
+        w.panel.tabIndex = -1;
+        w.panel.setAttribute('aria-label', w.title);
+        const caption = element('div', 'dovra-caption', w.panel);
+        element('span', 'dovra-title', caption).textContent = w.title;
+        w.closeBox = element('button', 'dovra-close', caption);
+        w.closeBox.type = 'button';
+        w.closeBox.tabIndex = -1;
+        w.closeBox.title = 'Close';
+        w.closeBox.setAttribute('aria-label', 'Close ' + w.title);
+        w.closeBox.textContent = '\u00D7';
+        w.closeBox.addEventListener('mousedown', (event) => event.preventDefault());
+        w.closeBox.addEventListener('click', () => {
+            this.closeMenu();
+            this.post([CLOSE, id, 0, 0, 0, 0, 0, 0, 0]);
+        });
+        w.menuBar = element('div', 'dovra-menu-bar', w.panel);
+        w.menuBar.setAttribute('role', 'menubar');
+        w.menuBar.hidden = true;
+        w.canvas = element('canvas', 'dovra-client', w.panel);
+        w.canvas.tabIndex = 0;
+        w.canvas.setAttribute('aria-label', w.title);
+        w.source = document.createElement('canvas');
+        w.canvas.addEventListener('mousedown', (event) => this.canvasDown(w, event));
+        this.windows.set(id, w);
+        this.sizeCanvas(w);
+    }
+
+    showWindow(id, visible) {
+        const w = this.windows.get(id);
+        if (!w) return;
+        w.panel.hidden = !visible;
+        if (!visible && this.openMenu && this.openMenu.window === w) this.closeMenu();
+        if (visible && this.focusWanted && document.activeElement === this.focusWanted.from) {
+            this.focus();
+        }
+    }
+
+    // The client area's new size; the picture comes with the next present.
+    resizeWindow(id, width, height) {
+        const w = this.windows.get(id);
+        if (!w) return;
+        w.width = width;
+        w.height = height;
+        this.sizeCanvas(w);
+        this.redraw(w);
+    }
+
+    destroyWindow(id) {
+        const w = this.windows.get(id);
+        if (!w) return;
+        if (this.openMenu && this.openMenu.window === w) this.closeMenu();
+        w.panel.remove();
+        this.windows.delete(id);
+    }
+
+    // Client pixels, 0x00RRGGBB (the top byte is not looked at), made opaque.
+    present(id, pixels, width, height) {
+        const w = this.windows.get(id);
+        if (!w || width <= 0 || height <= 0) return;
+        if (!w.image || w.image.width !== width || w.image.height !== height) {
+            w.image = new ImageData(width, height);
+            w.rgba = new Uint32Array(w.image.data.buffer);
+            w.source.width = width;
+            w.source.height = height;
+        }
+        // ImageData is R, G, B, A in memory: 0xAABBGGRR as a little-endian int.
+        const out = w.rgba;
+        const n = Math.min(width * height, pixels.length);
+        for (let i = 0; i < n; i++) {
+            const p = pixels[i];
+            out[i] = 0xFF000000 | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >>> 16) & 0xFF);
+        }
+        this.redraw(w);
+    }
+
+    setMenu(id, json) {
+        const w = this.windows.get(id);
+        if (!w) return;
+        const open = this.openMenu && this.openMenu.window === w ? this.openMenu : null;
+        const wasOpen = open ? w.menus.indexOf(open.entry) : -1;
+        const active = open ? open.active : -1;
+        if (open) this.closeMenu();
+        w.menuBar.textContent = '';
+        w.menus = [];
+        for (const item of JSON.parse(json)) {
+            if (item.separator) continue;
+            const button = element('button', 'dovra-menu-title', w.menuBar);
+            button.type = 'button';
+            button.tabIndex = -1;
+            button.setAttribute('role', 'menuitem');
+            const entry = {item, button, mnemonic: labelled(button, cp1252Text(item.text))};
+            button.disabled = !!item.grayed;
+            button.addEventListener('mousedown', (event) => {
+                event.preventDefault();
+                if (this.openMenu && this.openMenu.entry === entry) this.closeMenu();
+                else this.activate(w, entry, false);
+            });
+            w.menus.push(entry);
+        }
+        w.menuBar.hidden = w.menus.length === 0;
+        if (wasOpen >= 0 && wasOpen < w.menus.length && w.menus[wasOpen].item.items) {
+            // The menu changed while open (a check mark moved): shown again.
+            this.showMenu(w, w.menus[wasOpen], false);
+            if (active >= 0 && active < this.openMenu.rows.length) this.highlight(active);
+        }
+    }
+
+    // ---- The page's calls ----
+
+    // The program is over: its pictures stay, its input stops.
+    ended(message) {
+        this.closeMenu();
+        this.isEnded = true;
+        this.keysDown.clear();
+        this.focusWanted = null;
+        this.container.classList.add('dovra-ended');
+        for (const w of this.windows.values()) w.closeBox.disabled = true;
+        this.status.textContent = message || '';
+        this.status.hidden = !message;
+    }
+
+    // Every window gone, ready for a new run.
+    clear() {
+        this.closeMenu();
+        for (const id of [...this.windows.keys()]) this.destroyWindow(id);
+        this.isEnded = false;
+        this.keysDown.clear();
+        this.focusWanted = null;
+        this.container.classList.remove('dovra-ended');
+        this.status.textContent = '';
+        this.status.hidden = true;
+    }
+
+    // Gives the graphics window the keyboard; before it is shown, gives it
+    // when it appears, unless the keyboard went elsewhere meanwhile.
+    focus() {
+        const w = this.graphicsWindow(false);
+        if (w) {
+            this.focusWanted = null;
+            w.canvas.focus({preventScroll: true});
+        } else if (!this.isEnded) {
+            this.focusWanted = {from: document.activeElement};
+        }
+    }
+
+    // Lets go of the browser's display-scale watch (the view is thrown away).
+    dispose() {
+        this.clear();
+        window.removeEventListener('resize', this.rescale);
+        this.scaleQuery.removeEventListener('change', this.rescale);
+    }
+
+    // ---- Pictures ----
+
+    sizeCanvas(w) {
+        const scale = deviceScale();
+        w.scale = scale;
+        w.canvas.width = w.width * scale;
+        w.canvas.height = w.height * scale;
+        w.canvas.style.width = w.width + 'px';
+        w.canvas.style.height = w.height + 'px';
+        // The panel is as wide as the client area, as a window's frame is:
+        // a long title is cut short and the menu bar wraps.
+        w.panel.style.width = w.width + 'px';
+        w.context = w.canvas.getContext('2d', {alpha: false});
+        w.context.imageSmoothingEnabled = false;
+    }
+
+    // The last picture at the window's top-left corner, a client pixel as
+    // scale x scale device pixels.
+    redraw(w) {
+        if (!w.image) return;
+        if (w.scale === 1) {
+            w.context.putImageData(w.image, 0, 0);
+            return;
+        }
+        w.source.getContext('2d').putImageData(w.image, 0, 0);
+        w.context.imageSmoothingEnabled = false;
+        w.context.drawImage(w.source, 0, 0, w.image.width * w.scale, w.image.height * w.scale);
+    }
+
+    // The display's scale changes with the browser's zoom (which resizes
+    // the viewport too) or on another screen (which only the media query
+    // tells).
+    watchScale() {
+        this.rescale = () => {
+            for (const w of this.windows.values()) {
+                if (w.scale !== deviceScale()) {
+                    this.sizeCanvas(w);
+                    this.redraw(w);
+                }
+            }
+            this.scaleQuery?.removeEventListener('change', this.rescale);
+            this.scaleQuery = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+            this.scaleQuery.addEventListener('change', this.rescale);
+        };
+        window.addEventListener('resize', this.rescale);
+        this.rescale();
+    }
+
+    // ---- Input ----
+
+    post(record) {
+        if (!this.isEnded) this.send(record);
+    }
+
+    canvasDown(w, event) {
+        if (event.button !== 0) return;
+        // The position first: focusing may scroll the page. A canvas whose
+        // box the page's layout puts between two pixels is drawn from the
+        // whole pixel nearest its corner: the pixels are counted from there.
+        const r = w.canvas.getBoundingClientRect();
+        const left = Math.round(r.left), top = Math.round(r.top);
+        const x = Math.floor((event.clientX - left) * w.width / (Math.round(r.right) - left));
+        const y = Math.floor((event.clientY - top) * w.height / (Math.round(r.bottom) - top));
+        this.closeMenu();
+        w.canvas.focus({preventScroll: true});
+        event.preventDefault();
+        if (x < 0 || y < 0 || x >= w.width || y >= w.height) return;
+        this.post([CLICK, w.id, x, y, 0, 0, 0, 0, 0]);
+    }
+
+    // The window the keys are for: the one holding the keyboard, else the
+    // shown one with a menu (the graphics window), else the first shown.
+    graphicsWindow(byFocus = true) {
+        const shown = [...this.windows.values()].filter((w) => !w.panel.hidden);
+        const focused = byFocus && shown.find((w) => w.panel.contains(document.activeElement));
+        return focused || shown.find((w) => w.menus.length) || shown[0] || null;
+    }
+
+    keyDown(event) {
+        if (this.isEnded || /^(INPUT|TEXTAREA|SELECT)$/.test(event.target.tagName)) return;
+        if (this.openMenu) {
+            event.preventDefault();
+            this.menuKey(event);
+            return;
+        }
+        const w = this.graphicsWindow();
+        if (!w) return;
+        if (event.altKey && !event.ctrlKey && event.key.length === 1) {
+            // Alt with a mnemonic opens that menu of the bar, as on Windows.
+            const letter = event.key.toLowerCase();
+            const entry = w.menus.find((m) => m.mnemonic === letter && !m.item.grayed);
+            if (entry) {
+                event.preventDefault();
+                this.activate(w, entry, true);
+                return;
+            }
+        }
+        const ch = typedCharacter(event);
+        const vk = virtualKey(event, ch);
+        if (vk === 0) return;
+        // A key of the program's: the browser's own meaning (reload, print,
+        // address bar, scrolling, focus moves) must not act on it.
+        event.preventDefault();
+        this.keysDown.set(vk, w.id);
+        this.post([KEY_DOWN, w.id, 0, 0, vk, ch, 0, 0, 0]);
+    }
+
+    // The release of a key the program saw go down, to the window that saw
+    // it: a key that opened a menu or chose from it (Alt+R's R) is the
+    // menu's, and Alt is released even when a menu opened meanwhile.
+    keyUp(event) {
+        if (this.isEnded) return;
+        const vk = virtualKey(event, typedCharacter(event));
+        if (!this.keysDown.has(vk)) return;
+        event.preventDefault();
+        const id = this.keysDown.get(vk);
+        this.keysDown.delete(vk);
+        this.post([KEY_UP, id, 0, 0, vk, 0, 0, 0, 0]);
+    }
+
+    // The keyboard left the view (another element, another window): the
+    // keys held go up for the program, which will not see their release.
+    leave() {
+        this.closeMenu();
+        for (const [vk, id] of this.keysDown) this.post([KEY_UP, id, 0, 0, vk, 0, 0, 0, 0]);
+        this.keysDown.clear();
+    }
+
+    // ---- Menus ----
+
+    // A title of the bar clicked or chosen by its mnemonic.
+    activate(w, entry, viaKeyboard) {
+        if (this.isEnded || entry.item.grayed) return;
+        if (!w.panel.contains(document.activeElement)) w.canvas.focus({preventScroll: true});
+        if (entry.item.items) this.showMenu(w, entry, viaKeyboard);
+        else this.choose(w, entry.item);
+    }
+
+    showMenu(w, entry, viaKeyboard) {
+        this.closeMenu();
+        const popup = element('div', 'dovra-menu', w.panel);
+        popup.setAttribute('role', 'menu');
+        const button = entry.button.getBoundingClientRect();
+        const panel = w.panel.getBoundingClientRect();
+        popup.style.left = (button.left - panel.left - w.panel.clientLeft) + 'px';
+        popup.style.top = (button.bottom - panel.top - w.panel.clientTop) + 'px';
+        const rows = [], choices = [];
+        const open = {window: w, entry, popup, rows, choices, active: -1};
+        for (const item of entry.item.items) {
+            if (item.separator) {
+                element('div', 'dovra-separator', popup).setAttribute('role', 'separator');
+                continue;
+            }
+            const row = element('div', 'dovra-item', popup);
+            row.setAttribute('role', 'menuitemcheckbox');
+            row.setAttribute('aria-checked', item.checked ? 'true' : 'false');
+            if (item.grayed) {
+                row.classList.add('grayed');
+                row.setAttribute('aria-disabled', 'true');
+            }
+            element('span', 'dovra-check', row).textContent = item.checked ? '\u2713' : '';
+            const [label, ...shortcut] = item.text.split('\t');
+            const mnemonic = labelled(element('span', 'dovra-label', row), cp1252Text(label));
+            element('span', 'dovra-shortcut', row).textContent = cp1252Text(shortcut.join('\t'));
+            const index = rows.length;
+            row.addEventListener('mousedown', (event) => event.preventDefault());
+            row.addEventListener('click', () => this.choose(w, item));
+            // The mouse moved onto the row (a menu opened under a mouse at
+            // rest leaves the keyboard's highlight alone).
+            row.addEventListener('mousemove', (event) => {
+                if ((event.movementX || event.movementY) && open.active !== index) this.highlight(index);
+            });
+            rows.push(row);
+            choices.push({item, mnemonic});
+        }
+        entry.button.classList.add('open');
+        this.openMenu = open;
+        if (viaKeyboard) this.highlight(this.nextChoice(-1, 1));
+    }
+
+    closeMenu() {
+        if (!this.openMenu) return;
+        this.openMenu.popup.remove();
+        this.openMenu.entry.button.classList.remove('open');
+        this.openMenu = null;
+    }
+
+    // A grayed item or a submenu's title chooses nothing; the menu stays.
+    choose(w, item) {
+        if (item.grayed || item.items) return;
+        this.closeMenu();
+        this.post([MENU_COMMAND, w.id, 0, 0, 0, 0, item.id, 0, 0]);
+    }
+
+    highlight(index) {
+        const open = this.openMenu;
+        open.rows.forEach((row, i) => row.classList.toggle('active', i === index));
+        open.active = index;
+    }
+
+    // The next item that is not grayed, `step` away, round the ends.
+    nextChoice(from, step) {
+        const open = this.openMenu, n = open.choices.length;
+        for (let k = 1; k <= n; k++) {
+            const i = ((from + step * k) % n + n) % n;
+            if (!open.choices[i].item.grayed) return i;
+        }
+        return from;
+    }
+
+    // Keys while a menu is open: arrows, Enter, Escape or Alt (which close
+    // it) and mnemonics.
+    menuKey(event) {
+        const open = this.openMenu;
+        const menus = open.window.menus;
+        const at = menus.indexOf(open.entry);
+        if (event.key === 'Escape' || event.key === 'Alt') {
+            this.closeMenu();
+        } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+            this.highlight(this.nextChoice(open.active, event.key === 'ArrowDown' ? 1 : -1));
+        } else if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
+            const step = event.key === 'ArrowRight' ? 1 : menus.length - 1;
+            const next = menus[(at + step) % menus.length];
+            if (next.item.items && !next.item.grayed) this.showMenu(open.window, next, true);
+        } else if (event.key === 'Enter') {
+            if (open.active >= 0) this.choose(open.window, open.choices[open.active].item);
+        } else if (event.key.length === 1 && !event.ctrlKey) {
+            const letter = event.key.toLowerCase();
+            const found = open.choices.find((c) => c.mnemonic === letter && !c.item.grayed);
+            if (found) this.choose(open.window, found.item);
+        }
+    }
+}

@@ -1,0 +1,57 @@
+// The page's input for a running program, in memory that the page and the
+// program's worker share: the page appends records and wakes the worker;
+// the program takes them without ever yielding (a program that polls sees
+// them at once) and blocks in Atomics.wait when it waits. A record is the
+// layer's input: kind, window id, x, y, virtual key, character, menu
+// command, width, height.
+export const RECORD_INTS = 9;
+const CAPACITY = 1024; // records; input beyond it (a flood of keys) is dropped
+const WRITTEN = 0, READ = 1, HEADER = 2;
+
+export function createInputBuffer() {
+    return new SharedArrayBuffer((HEADER + CAPACITY * RECORD_INTS) * 4);
+}
+
+// The page's side.
+export class InputWriter {
+    constructor(buffer) {
+        this.ints = new Int32Array(buffer);
+    }
+
+    // Appends one record (an array of up to RECORD_INTS numbers); false
+    // when the program has not taken the input before it.
+    push(record) {
+        const written = Atomics.load(this.ints, WRITTEN);
+        if (written - Atomics.load(this.ints, READ) >= CAPACITY) return false;
+        const at = HEADER + (written % CAPACITY) * RECORD_INTS;
+        for (let i = 0; i < RECORD_INTS; i++) this.ints[at + i] = record[i] | 0;
+        Atomics.store(this.ints, WRITTEN, written + 1);
+        Atomics.notify(this.ints, WRITTEN);
+        return true;
+    }
+}
+
+// The program's side, in its worker.
+export class InputReader {
+    constructor(buffer) {
+        this.ints = new Int32Array(buffer);
+    }
+
+    // Copies the next record into `out` (RECORD_INTS ints); false when none.
+    take(out) {
+        const read = Atomics.load(this.ints, READ);
+        if (read === Atomics.load(this.ints, WRITTEN)) return false;
+        const at = HEADER + (read % CAPACITY) * RECORD_INTS;
+        for (let i = 0; i < RECORD_INTS; i++) out[i] = this.ints[at + i];
+        Atomics.store(this.ints, READ, read + 1);
+        return true;
+    }
+
+    // Blocks until a record is there or `timeoutMs` passed (never, when
+    // negative).
+    wait(timeoutMs) {
+        const written = Atomics.load(this.ints, WRITTEN);
+        if (written !== Atomics.load(this.ints, READ)) return;
+        Atomics.wait(this.ints, WRITTEN, written, timeoutMs < 0 ? Infinity : timeoutMs);
+    }
+}

@@ -1,0 +1,120 @@
+// Runs one DOVRA program compiled for wasm32-wasip1, synchronously, in the
+// caller's thread (the studio's program worker; Node in tests): WASI from
+// @bjorn3/browser_wasi_shim over an in-memory file system holding the fonts
+// and the project's DOVRA.SCR, and the imports of the studio backend
+// (platform/backend/studio/), which hand windows, pixels and menus to
+// `page` and take input from `input` (an InputReader). The program sees
+// nothing else: no page, no network, no storage.
+import {ConsoleStdout, Directory, File, OpenFile, PreopenDirectory, WASI, WASIProcExit}
+    from '@bjorn3/browser_wasi_shim';
+import {RECORD_INTS} from './input_queue.js';
+
+export const SCRIPT_NAME = 'DOVRA.SCR';
+
+// A file that says when it was written (DOVRA.SCR: each recorded line is
+// written and flushed as it happens, so the page can keep it at once).
+class WatchedFile extends File {
+    constructor(data, onWrite) {
+        super(data);
+        this.onWrite = onWrite;
+    }
+
+    path_open(oflags, rights, fdFlags) {
+        const opened = super.path_open(oflags, rights, fdFlags);
+        if (opened.fd_obj) {
+            const file = this;
+            const fd = opened.fd_obj;
+            const write = fd.fd_write.bind(fd);
+            fd.fd_write = (data) => {
+                const result = write(data);
+                file.onWrite(file.data);
+                return result;
+            };
+            const truncate = fd.fd_filestat_set_size.bind(fd);
+            fd.fd_filestat_set_size = (size) => {
+                const result = truncate(size);
+                file.onWrite(file.data);
+                return result;
+            };
+            if ((oflags & 8) !== 0) file.onWrite(file.data); // O_TRUNC: emptied
+        }
+        return opened;
+    }
+}
+
+// How a run ended, as one line for the student.
+export function describeTrap(error) {
+    const message = String(error && error.message || error);
+    if (/unreachable/.test(message)) return 'the program stopped: abort() or a failed check (a trap)';
+    if (/divide by zero|remainder by zero/i.test(message)) return 'the program stopped: division by zero';
+    if (/out of bounds|memory access/i.test(message)) return 'the program stopped: a memory access out of bounds';
+    if (/call stack|stack overflow|too much recursion/i.test(message)) {
+        return 'the program stopped: the stack overflowed (recursion too deep)';
+    }
+    if (/integer overflow|float unrepresentable/i.test(message)) {
+        return 'the program stopped: a number too large to convert';
+    }
+    return 'the program stopped: ' + message;
+}
+
+// Runs `module` (a WebAssembly.Module) to its end. Returns
+// {exitCode} when it ended, or {trap} with a one-line reason.
+export function runProgram({module, args = ['program'], env = [], fonts, script, input, page,
+                            onOutput = () => {}, onScript = () => {}}) {
+    const fontFiles = new Directory(
+        Object.entries(fonts).map(([name, bytes]) => [name, new File(bytes, {readonly: true})]));
+    const scriptFile = new WatchedFile(script || new Uint8Array(0), (data) => onScript(data));
+    const root = new PreopenDirectory('/', [[SCRIPT_NAME, scriptFile], ['fonts', fontFiles]]);
+    const wasi = new WASI(args, env, [
+        new OpenFile(new File(new Uint8Array(0))),
+        ConsoleStdout.lineBuffered((line) => onOutput('out', line)),
+        ConsoleStdout.lineBuffered((line) => onOutput('err', line)),
+        root,
+    ], {debug: false});
+    let memory = null;
+    const bytes = (at, length) => new Uint8Array(memory.buffer, at, length);
+    const cString = (at) => {
+        const all = new Uint8Array(memory.buffer);
+        let end = at;
+        while (end < all.length && all[end] !== 0) end++;
+        return all.slice(at, end);
+    };
+    const latin1 = (raw) => String.fromCharCode(...raw);
+    const record = new Int32Array(RECORD_INTS);
+    const studio = {
+        create_window: (id, title, w, h) => page.createWindow(id, latin1(cString(title)), w, h),
+        show_window: (id, visible) => page.showWindow(id, visible !== 0),
+        resize_window: (id, w, h) => page.resizeWindow(id, w, h),
+        destroy_window: (id) => page.destroyWindow(id),
+        present: (id, pixels, w, h) => page.present(id, new Uint32Array(bytes(pixels, w * h * 4).slice().buffer), w, h),
+        set_menu: (id, json) => page.setMenu(id, new TextDecoder().decode(cString(json))),
+        next_input: (at) => {
+            if (!input || !input.take(record)) return 0;
+            new Int32Array(memory.buffer, at, RECORD_INTS).set(record);
+            return 1;
+        },
+        wait: (timeoutMs) => {
+            if (input) input.wait(timeoutMs);
+        },
+        now_ms: () => performance.now(),
+        screen_width: () => page.screenWidth?.() ?? 1024,
+        screen_height: () => page.screenHeight?.() ?? 768,
+        finished: (code) => page.finished?.(code),
+    };
+    const instance = new WebAssembly.Instance(module, {wasi_snapshot_preview1: wasi.wasiImport, dovra_studio: studio});
+    memory = instance.exports.memory;
+    try {
+        const exitCode = wasi.start(instance);
+        return {exitCode};
+    } catch (e) {
+        if (e instanceof WASIProcExit) {
+            // exit() without the layer's finish: the last pictures stay.
+            instance.exports.dovra_studio_ended?.();
+            return {exitCode: e.code};
+        }
+        if (e instanceof WebAssembly.RuntimeError || e instanceof RangeError) {
+            return {trap: describeTrap(e), error: e};
+        }
+        throw e;
+    }
+}

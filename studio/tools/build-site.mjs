@@ -1,0 +1,170 @@
+// Builds the studio's static site into one folder that any web server
+// serves: the page and its workers (bundled with esbuild), the compiler
+// (from npm), the package prebuilt for the compiler's target, the fonts, the
+// examples and the licences of everything shipped.
+//
+//   node studio/tools/build-site.mjs FREETYPE-SOURCE OUT-DIR
+import {execFileSync} from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import * as esbuild from 'esbuild';
+import {zipSync} from 'fflate';
+import {C_FLAGS, CXX_FLAGS, LINK_FLAGS} from '../src/compiler/clang.js';
+import {readTree} from './tree.mjs';
+
+const STUDIO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const ROOT = path.dirname(STUDIO);
+const [freetype, outArgument] = process.argv.slice(2);
+const out = outArgument && path.resolve(outArgument);
+if (!freetype || !outArgument) {
+    console.error('usage: build-site.mjs FREETYPE-SOURCE OUT-DIR');
+    process.exit(2);
+}
+const started = performance.now();
+fs.mkdirSync(out, {recursive: true});
+const modules = path.join(STUDIO, 'node_modules');
+const packageVersion = (name) =>
+    JSON.parse(fs.readFileSync(path.join(modules, name, 'package.json'), 'utf8')).version;
+
+// 1. The package for the compiler's target, built again only when a source,
+// a flag or the compiler changed.
+function hashTree(hash, dir) {
+    for (const entry of fs.readdirSync(dir, {withFileTypes: true}).sort((a, b) => (a.name < b.name ? -1 : 1))) {
+        const full = path.join(dir, entry.name);
+        if (entry.isDirectory()) hashTree(hash, full);
+        else if (/\.(h|c|cpp)$/.test(entry.name)) hash.update(entry.name).update(fs.readFileSync(full));
+    }
+}
+const hash = crypto.createHash('sha256');
+for (const dir of [path.join(ROOT, 'dovra'), path.join(ROOT, 'platform'), freetype]) hashTree(hash, dir);
+hash.update(JSON.stringify([C_FLAGS, CXX_FLAGS, LINK_FLAGS, packageVersion('@yowasp/clang')]));
+hash.update(fs.readFileSync(path.join(STUDIO, 'tools', 'build-library.mjs')));
+const stamp = hash.digest('hex');
+const sdk = path.join(out, 'sdk');
+const stampFile = path.join(sdk, 'stamp');
+if (!fs.existsSync(stampFile) || fs.readFileSync(stampFile, 'utf8') !== stamp) {
+    fs.rmSync(sdk, {recursive: true, force: true});
+    execFileSync(process.execPath, [path.join(STUDIO, 'tools', 'build-library.mjs'), freetype, sdk],
+                 {stdio: 'inherit'});
+    fs.writeFileSync(stampFile, stamp);
+}
+// The page takes the package as one file.
+const zipTree = (tree) => Object.fromEntries(Object.entries(tree).map(
+    ([name, v]) => [name, v instanceof Uint8Array ? v : zipTree(v)]));
+fs.writeFileSync(path.join(out, 'sdk.zip'), zipSync({
+    include: zipTree(readTree(path.join(sdk, 'include'), /\.h$/)),
+    lib: {'libdovra.a': fs.readFileSync(path.join(sdk, 'lib', 'libdovra.a'))},
+}, {level: 6}));
+
+// 2. The fonts the desktop draws with (as its fontconfig finds them), so
+// that text has the same pixels.
+function fontFile(pattern, name) {
+    let file = '';
+    try {
+        file = execFileSync('fc-match', ['-f', '%{file}', pattern], {encoding: 'utf8'});
+    } catch {
+        // no fontconfig: the usual places
+    }
+    if (!file.endsWith(name) || !fs.existsSync(file)) {
+        file = ['liberation2', 'liberation'].map((d) => `/usr/share/fonts/truetype/${d}/${name}`)
+            .find((f) => fs.existsSync(f));
+    }
+    if (!file) throw new Error(`the studio needs ${name}: install fonts-liberation2`);
+    return file;
+}
+const fonts = path.join(out, 'fonts');
+fs.mkdirSync(fonts, {recursive: true});
+const sans = fontFile('Liberation Sans:style=Regular', 'LiberationSans-Regular.ttf');
+fs.copyFileSync(sans, path.join(fonts, 'LiberationSans-Regular.ttf'));
+fs.copyFileSync(fontFile('Liberation Mono:style=Regular', 'LiberationMono-Regular.ttf'),
+                path.join(fonts, 'LiberationMono-Regular.ttf'));
+
+// 3. Licences of what the site ships, for the About page.
+const licences = path.join(out, 'licences');
+fs.mkdirSync(licences, {recursive: true});
+const fontsPackage = path.basename(path.dirname(sans)) === 'liberation2' ? 'fonts-liberation2' : 'fonts-liberation';
+const apache = '/usr/share/common-licenses/Apache-2.0';
+const llvmCopyright = '/usr/share/doc/llvm-14/copyright';
+for (const from of [`/usr/share/doc/${fontsPackage}/copyright`, path.join(freetype, 'docs', 'FTL.TXT'),
+                    apache, llvmCopyright]) {
+    if (!fs.existsSync(from)) throw new Error(`a licence is missing: ${from} (tools/setup.sh installs it)`);
+}
+fs.copyFileSync(`/usr/share/doc/${fontsPackage}/copyright`, path.join(licences, 'fonts-liberation.txt'));
+fs.copyFileSync(path.join(freetype, 'docs', 'FTL.TXT'), path.join(licences, 'freetype.txt'));
+// The LLVM Exceptions as Debian's LLVM states them (its first licence paragraph).
+const exceptions = /---- LLVM Exceptions to the Apache 2.0 License ----[\s\S]*?(?=\n\n)/
+    .exec(fs.readFileSync(llvmCopyright, 'utf8'))[0].replace(/^ \.?/gm, '');
+fs.writeFileSync(path.join(licences, 'toolchain.txt'),
+                 fs.readFileSync(path.join(STUDIO, 'licences', 'toolchain-head.txt'), 'utf8') +
+                 exceptions + '\n\n' + fs.readFileSync(apache, 'utf8'));
+for (const name of ['codemirror', '@codemirror/lang-cpp', '@codemirror/lint', '@codemirror/view',
+                    '@codemirror/state', '@bjorn3/browser_wasi_shim', 'fflate']) {
+    const dir = path.join(modules, name);
+    const texts = fs.readdirSync(dir).filter((f) => /^LICEN[CS]E/i.test(f)).sort()
+        .map((f) => fs.readFileSync(path.join(dir, f), 'utf8'));
+    if (!texts.length) throw new Error(`${name} has no licence file`);
+    fs.writeFileSync(path.join(licences, name.replace(/[@/]/g, '_') + '.txt'), texts.join('\n\n'));
+}
+
+// 4. The compiler, beside the worker that runs it (it finds its files
+// next to its own script).
+const toolchain = path.join(out, 'toolchain');
+fs.mkdirSync(toolchain, {recursive: true});
+for (const file of fs.readdirSync(path.join(modules, '@yowasp/clang/gen'))) {
+    if (/\.(wasm|tar)$/.test(file)) {
+        const from = path.join(modules, '@yowasp/clang/gen', file);
+        const to = path.join(toolchain, file);
+        if (!fs.existsSync(to) || fs.statSync(to).size !== fs.statSync(from).size) fs.copyFileSync(from, to);
+    }
+}
+
+// 5. The examples: a hello program, the two examples, the cone builder
+// (its includes of "app/x.h" become "x.h": a project has no folders).
+function project(name, folder, files) {
+    const texts = {};
+    for (const file of files ?? fs.readdirSync(folder).filter((f) => /\.(cpp|h)$/.test(f)).sort()) {
+        texts[file] = fs.readFileSync(path.join(folder, file), 'utf8').replace(/#include "app\//g, '#include "');
+    }
+    return {name, files: texts, script: ''};
+}
+fs.writeFileSync(path.join(out, 'examples.json'), JSON.stringify([
+    project('Hello', path.join(STUDIO, 'examples'), ['hello.cpp']),
+    project('Bouncing ball', path.join(ROOT, 'examples', 'bouncing_ball')),
+    project('Click shapes', path.join(ROOT, 'examples', 'click_shapes')),
+    project('Cone builder', path.join(ROOT, 'app')),
+]));
+
+// 6. The page and its workers.
+const common = {bundle: true, format: 'esm', target: 'es2022', minify: true, logLevel: 'warning',
+                external: ['node:*'], nodePaths: [modules], absWorkingDir: STUDIO};
+await esbuild.build({...common, entryPoints: {studio: 'src/page/main.js', program_worker: 'src/runtime/program_worker.js'},
+                     outdir: out, loader: {'.css': 'css'}});
+await esbuild.build({...common, entryPoints: {compiler_worker: 'src/compiler/compiler_worker.js'}, outdir: toolchain});
+await esbuild.build({...common, format: 'iife', entryPoints: {sw: 'src/offline/service_worker.js'}, outdir: out});
+for (const file of ['index.html', 'about.html']) {
+    fs.copyFileSync(path.join(STUDIO, 'src', 'page', file), path.join(out, file));
+}
+
+// 7. Every file of the site, for the service worker to keep for offline use;
+// the version names the service worker's cache, so a new site replaces it.
+const files = [];
+(function list(dir) {
+    for (const entry of fs.readdirSync(dir, {withFileTypes: true})) {
+        const full = path.join(dir, entry.name);
+        const relative = path.relative(out, full).split(path.sep).join('/');
+        if (relative === 'sdk' || relative === 'files.json') continue;
+        if (entry.isDirectory()) list(full);
+        else files.push({path: relative, bytes: fs.statSync(full).size});
+    }
+})(out);
+const contents = crypto.createHash('sha256');
+for (const f of files) if (f.path !== 'sw.js') contents.update(f.path).update(fs.readFileSync(path.join(out, f.path)));
+const version = contents.digest('hex').slice(0, 16);
+const worker = path.join(out, 'sw.js');
+fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace('__STUDIO_VERSION__', version));
+fs.writeFileSync(path.join(out, 'files.json'), JSON.stringify({version, files}));
+const total = files.reduce((n, f) => n + f.bytes, 0);
+console.log(`build-site: ${files.length} files, ${(total / 1e6).toFixed(1)} MB, in ` +
+            `${((performance.now() - started) / 1000).toFixed(1)} s -> ${out}`);

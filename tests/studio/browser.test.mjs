@@ -1,0 +1,196 @@
+// The studio in headless Chromium, as a student uses it: type a program,
+// Run, click in it, record and play a script, a compile error at its line,
+// an endless loop stopped, a trap, a shared address in a fresh browser, a
+// reload with the server gone, and the cone builder's start scene; pictures
+// compared with the native headless replay, pixel for pixel.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
+import {launch, serve} from '../web/devtools.mjs';
+import {ROOT, SITE, differingPixels, nativeReplay} from './support.mjs';
+
+const CLICK_SHAPES = fs.readFileSync(path.join(ROOT, 'examples/click_shapes/click_shapes.cpp'), 'utf8');
+let server, origin, browser, page;
+
+const status = () => page.evaluate("document.getElementById('status').textContent");
+const canvas = (title = 'DOVRA Graphics') => `document.querySelector('canvas[aria-label=${JSON.stringify(title)}]')`;
+
+// Replaces the file in front with `text`, typed as one insertion.
+async function type(text) {
+    await page.evaluate("document.querySelector('.cm-content').focus()");
+    await page.key('rawKeyDown', {key: 'a', code: 'KeyA', windowsVirtualKeyCode: 65, modifiers: 2, commands: ['selectAll']});
+    await page.key('keyUp', {key: 'a', code: 'KeyA', windowsVirtualKeyCode: 65, modifiers: 2});
+    await page.send('Input.insertText', {text});
+    await page.waitFor(`window.studio.editor.view.state.doc.toString() === ${JSON.stringify(text)}`, 5);
+}
+
+// Presses Run; resolves to the status once the program shows its first
+// picture (or the run ended first).
+async function run({frame = true} = {}) {
+    await page.evaluate("window.studio.firstFrameMs = null, document.getElementById('status').textContent = '', document.getElementById('run').click()");
+    const shown = frame ? 'window.studio.firstFrameMs !== null' : "/^Running/.test(document.getElementById('status').textContent)";
+    await page.waitFor(`${shown} || /^(It does not|The program|The compiler)/.test(document.getElementById('status').textContent)`, 60);
+    return status();
+}
+
+// The graphics window's canvas as {width, height, pixels 0xRRGGBB}.
+async function picture() {
+    const json = await page.evaluate(`(() => {
+        const c = ${canvas()};
+        const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        const pixels = [];
+        for (let i = 0; i < data.length; i += 4) pixels.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+        return JSON.stringify({width: c.width, height: c.height, pixels});
+    })()`);
+    const p = JSON.parse(json);
+    return {width: p.width, height: p.height, pixels: Uint32Array.from(p.pixels)};
+}
+
+// A click at package coordinates (x, y) in the graphics window.
+async function clickAt(x, y) {
+    const box = JSON.parse(await page.evaluate(`JSON.stringify(${canvas()}.getBoundingClientRect())`));
+    const c = JSON.parse(await page.evaluate(`JSON.stringify([${canvas()}.width, ${canvas()}.height])`));
+    await page.click(box.x + (c[0] >> 1) + x, box.y + (c[1] >> 1) - y);
+}
+
+async function ctrl(letter) {
+    const code = letter.toUpperCase().charCodeAt(0);
+    await page.key('rawKeyDown', {key: 'Control', code: 'ControlLeft', windowsVirtualKeyCode: 17, modifiers: 2});
+    await page.key('rawKeyDown', {key: letter, code: `Key${letter.toUpperCase()}`, windowsVirtualKeyCode: code, modifiers: 2});
+    await page.key('keyUp', {key: letter, code: `Key${letter.toUpperCase()}`, windowsVirtualKeyCode: code, modifiers: 2});
+    await page.key('keyUp', {key: 'Control', code: 'ControlLeft', windowsVirtualKeyCode: 17});
+}
+
+async function open(target, url) {
+    await target.send('Emulation.setDeviceMetricsOverride', {width: 1500, height: 1100, deviceScaleFactor: 1, mobile: false});
+    target.send('Page.navigate', {url});
+    // The first visit registers the service worker and reloads once.
+    await target.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", 90);
+}
+
+before(async () => {
+    ({server, origin} = await serve(SITE));
+    browser = await launch();
+    page = await browser.page();
+    await open(page, origin + '/');
+});
+
+after(async () => {
+    await browser?.close();
+    server?.close();
+});
+
+test('a program typed into the editor runs, and a click reaches its wait', async () => {
+    assert.equal(await page.evaluate('crossOriginIsolated'), true);
+    await type(CLICK_SHAPES);
+    assert.match(await run(), /^Running/);
+    await page.waitFor(`${canvas()} && window.studio.firstFrameMs !== null`);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(differingPixels(await picture(), nativeReplay('examples/click_shapes/click_shapes', '')), 0, 'start scene');
+    await clickAt(50, 30);
+    const expected = nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n');
+    await page.waitFor(`(${canvas()}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200)`, 10);
+    assert.equal(differingPixels(await picture(), expected), 0, 'after the click');
+});
+
+test('a script recorded with Ctrl+R plays back with Ctrl+P, and is the project\'s', async () => {
+    await page.evaluate(`${canvas()}.focus()`);
+    await ctrl('r');
+    await clickAt(-100, 60);
+    await ctrl('r');
+    await page.waitFor("/DOVRA_MOUSE\\(-100, 60\\);/.test(window.studio.project.script)", 10);
+    const script = await page.evaluate('window.studio.project.script');
+    assert.match(await run(), /^Running/);
+    await page.evaluate(`${canvas()}.focus()`);
+    await ctrl('p');
+    const expected = nativeReplay('examples/click_shapes/click_shapes', script);
+    await page.waitFor(`(${canvas()}.getContext('2d').getImageData(297 - 100, 248 - 60, 1, 1).data[2] > 200)`, 10);
+    assert.equal(differingPixels(await picture(), expected), 0);
+});
+
+test('an edit runs again; a compile error is shown and marked at its line', async () => {
+    await type(CLICK_SHAPES.replace('const int SIZE = 25;', 'const int SIZE = 40;'));
+    const started = Date.now();
+    assert.match(await run(), /^Running/);
+    console.log(`# an edit's Run to its first frame: ${Date.now() - started} ms`);
+
+    await type('int main() {\n    int x = ;\n    return 0;\n}\n');
+    assert.match(await run(), /^It does not compile: 1 error/);
+    const name = await page.evaluate('window.studio.editor.active');
+    const message = await page.evaluate("document.querySelector('#messages .message.error').textContent");
+    assert.equal(message, `${name}:2:13: error: expected expression`);
+    await page.waitFor("!!document.querySelector('.cm-lintRange-error')", 5);
+    await page.evaluate("document.querySelector('#messages .message.error').click()");
+    assert.equal(await page.evaluate('window.studio.editor.view.state.doc.lineAt(window.studio.editor.view.state.selection.main.head).number'), 2);
+});
+
+test('an endless loop leaves the page answering; Stop ends it; a trap is told', async () => {
+    await type('#include "dovra/dovra.h"\nint main() {\n    DOVRA_startup(nullptr, nullptr, nullptr, SW_SHOWNORMAL);\n' +
+               '    for (volatile int i = 0;; i++) {\n    }\n}\n');
+    assert.match(await run({frame: false}), /^Running/);
+    const asked = Date.now();
+    assert.equal(await page.evaluate('1 + 1'), 2);
+    console.log(`# the page answers a running endless loop in ${Date.now() - asked} ms`);
+    const stopped = Date.now();
+    await page.evaluate("document.getElementById('stop').click()");
+    await page.waitFor("document.getElementById('status').textContent === 'Stopped.'", 5);
+    console.log(`# Stop to the page answering: ${Date.now() - stopped} ms`);
+
+    await type('int main() {\n    volatile int zero = 0;\n    return 100 / zero;\n}\n');
+    assert.match(await run(), /^The program stopped: division by zero\./);
+    await type('int main() {\n    return 3;\n}\n');
+    assert.match(await run(), /^The program ended with exit code 3\./);
+});
+
+test('the cone builder\'s project runs and its start scene equals the native replay', async () => {
+    await page.evaluate(`(() => {
+        const select = document.getElementById('projects');
+        select.value = [...select.options].find((o) => o.textContent === 'Cone builder').value;
+        select.dispatchEvent(new Event('change'));
+    })()`);
+    await page.waitFor("window.studio.project.name.startsWith('Cone builder')", 10);
+    assert.match(await run(), /^Running/);
+    // The program's first pictures: the window's first paint, then the scene.
+    await page.waitFor('window.studio.frames.length >= 3', 10);
+    const native = nativeReplay('app/cone_builder', '');
+    const counts = [];
+    for (let i = 0; i < 3; i++) {
+        const frame = JSON.parse(await page.evaluate(`JSON.stringify({...window.studio.frames[${i}], pixels: [...window.studio.frames[${i}].pixels]})`));
+        counts.push(differingPixels({...frame, pixels: Uint32Array.from(frame.pixels)}, native));
+    }
+    console.log('# cone builder frames against the native start scene:', counts.join(' '));
+    assert.ok(counts.includes(0), counts.join(' '));
+    await page.evaluate("document.getElementById('stop').click()");
+});
+
+test('a shared address opens the project in a fresh browser, which keeps it apart', async () => {
+    await type('#include "dovra/dovra.h"\n// shared\nint main() {\n    return 0;\n}\n');
+    await page.waitFor('location.hash.length > 10', 5);
+    await new Promise((r) => setTimeout(r, 500));
+    const address = await page.evaluate('location.href');
+    const other = await launch();
+    try {
+        const tab = await other.page();
+        await open(tab, address);
+        assert.equal(await tab.evaluate('window.studio.editor.view.state.doc.toString()'),
+                     await page.evaluate('window.studio.editor.view.state.doc.toString()'));
+        assert.equal(await tab.evaluate("document.getElementById('shared-note').hidden"), false);
+        assert.deepEqual(await tab.evaluate('window.studio.store.list().then((l) => l.map((p) => p.name))'), []);
+    } finally {
+        await other.close();
+    }
+});
+
+test('with the server gone, a reload opens the studio, which compiles and runs', async () => {
+    await type('#include "dovra/dovra.h"\nint main() {\n    DOVRA_startup(nullptr, nullptr, nullptr, SW_SHOWNORMAL);\n' +
+               '    DOVRA_draw_circle(2, 0, 0, 50);\n    while (DOVRA_next_event(nullptr, nullptr, nullptr) != DOVRA_EXIT) {\n    }\n' +
+               '    DOVRA_shutdown();\n}\n');
+    await new Promise((r) => setTimeout(r, 800)); // kept in the browser
+    await new Promise((resolve) => server.close(resolve));
+    server.closeAllConnections?.();
+    await page.evaluate('location.reload()').catch(() => {});
+    await page.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", 60);
+    assert.match(await run(), /^Running/);
+    await page.evaluate("document.getElementById('stop').click()");
+});

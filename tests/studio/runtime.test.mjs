@@ -1,0 +1,124 @@
+// The studio's compiler and runtime in Node, as the page's workers run them:
+// the repository's programs compiled against the prebuilt package draw the
+// native replay's pixels; a click reaches a program blocked in its wait;
+// traps, exit codes, exceptions and compile errors are told in one line.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import {test} from 'node:test';
+import {Worker} from 'node:worker_threads';
+import {EXCEPTIONS_MESSAGE, compileProject} from '../../studio/src/compiler/compile.js';
+import {InputWriter, createInputBuffer} from '../../studio/src/runtime/input_queue.js';
+import {runProgram} from '../../studio/src/runtime/program.js';
+import {ROOT, differingPixels, loadFonts, loadSdk, nativeReplay, projectFrom, recordingPage} from './support.mjs';
+
+const sdk = loadSdk();
+const fonts = loadFonts();
+const encode = (text) => new TextEncoder().encode(text);
+
+async function build(files) {
+    const result = await compileProject(files, sdk);
+    assert.ok(result.ok, result.output);
+    return new WebAssembly.Module(result.wasm);
+}
+
+// Replays `script` from start-up, as DOVRA_REPLAY does on the desktop.
+function replay(module, script) {
+    const page = recordingPage();
+    const ended = runProgram({module, env: ['DOVRA_REPLAY=DOVRA.SCR'], fonts, script: encode(script), page});
+    return {ended, frame: page.graphics().last};
+}
+
+const CONE_SCRIPT = [
+    'DOVRA_PERIODIC(3);', 'DOVRA_MOUSE(-250, 233);', 'DOVRA_MOUSE(-250, 233);', 'DOVRA_PERIODIC(5);',
+    'DOVRA_MOUSE(-250, 163);', 'DOVRA_MOUSE(0, 60);', 'DOVRA_KBD(113);', 'DOVRA_PERIODIC(12);', '',
+].join('\n');
+
+test('programs of several files draw the native replay\'s pixels, text included', async () => {
+    const cases = [
+        ['cone builder', projectFrom(path.join(ROOT, 'app')), 'app/cone_builder', CONE_SCRIPT],
+        ['bouncing ball', projectFrom(path.join(ROOT, 'examples/bouncing_ball')),
+         'examples/bouncing_ball/bouncing_ball', 'DOVRA_PERIODIC(40);\n'],
+    ];
+    for (const [name, files, native, script] of cases) {
+        const {ended, frame} = replay(await build(files), script);
+        assert.deepEqual(ended, {exitCode: 0}, name);
+        assert.equal(differingPixels(frame, nativeReplay(native, script)), 0, name);
+    }
+});
+
+test('a click reaches a program blocked in its wait, and the close box ends it', async () => {
+    const module = await build(projectFrom(path.join(ROOT, 'examples/click_shapes')));
+    const buffer = createInputBuffer();
+    const input = new InputWriter(buffer);
+    const worker = new Worker(new URL('./run_in_worker.mjs', import.meta.url), {workerData: {module, buffer, fonts}});
+    const windows = {};
+    const ended = await new Promise((resolve, reject) => {
+        let clicked = false;
+        worker.on('error', reject);
+        worker.on('message', (m) => {
+            if (m.call === 'createWindow') windows[m.args[0]] = {title: m.args[1], width: m.args[2], height: m.args[3]};
+            if (m.call === 'resizeWindow') Object.assign(windows[m.args[0]], {width: m.args[1], height: m.args[2]});
+            if (m.call === 'present') windows[m.args[0]].last = {pixels: m.args[1], width: m.args[2], height: m.args[3]};
+            if (m.call === 'ended') resolve(m.result);
+            const graphics = Object.keys(windows).find((id) => windows[id].title === 'DOVRA Graphics');
+            if (!clicked && graphics !== undefined && windows[graphics].last) {
+                clicked = true;
+                const {width, height} = windows[graphics];
+                // A click 50 right of and 30 above the centre; then the close box.
+                setTimeout(() => {
+                    input.push([0, +graphics, (width >> 1) + 50, (height >> 1) - 30]);
+                    setTimeout(() => input.push([4, +graphics]), 300);
+                }, 300);
+            }
+        });
+    });
+    assert.deepEqual(ended, {exitCode: 0});
+    const graphics = Object.values(windows).find((w) => w.title === 'DOVRA Graphics');
+    assert.equal(differingPixels(graphics.last, nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n')), 0);
+});
+
+const program = (body) => ({'main.cpp': `#include "dovra/dovra.h"
+#include <cstdlib>
+#include <vector>
+volatile int zero = 0;
+int main() {
+    DOVRA_startup(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+    DOVRA_draw_circle(2, 0, 0, 50);
+    ${body}
+    DOVRA_shutdown();
+    return 0;
+}
+`});
+
+test('how a run ends is told in one line', async () => {
+    const cases = [
+        ['return 3;', {exitCode: 3}],
+        ['std::exit(7);', {exitCode: 7}],
+        ['return 100 / zero;', {trap: 'the program stopped: division by zero'}],
+        ['std::abort();', {trap: 'the program stopped: abort() or a failed check (a trap)'}],
+        ['*reinterpret_cast<volatile int *>(0xFFFFFFF0u) = 1;', {trap: 'the program stopped: a memory access out of bounds'}],
+        ['std::vector<int> v(4); volatile int *p = v.data(); return p[1 << 29];', {trap: 'the program stopped: a memory access out of bounds'}],
+    ];
+    for (const [body, expected] of cases) {
+        const page = recordingPage();
+        const ended = runProgram({module: await build(program(body)), fonts, page});
+        delete ended.error;
+        assert.deepEqual(ended, expected, body);
+        assert.ok(page.graphics(), body + ': it ran');
+    }
+});
+
+test('compile errors come as clang prints them, with their lines; exceptions in one line', async () => {
+    const broken = await compileProject({'main.cpp': 'int main() {\n    int x = ;\n    return 0;\n}\n'}, sdk);
+    assert.equal(broken.ok, false);
+    assert.match(broken.output, /^main\.cpp:2:13: error: expected expression$/m);
+    assert.deepEqual(broken.diagnostics.map((d) => [d.file, d.line, d.column, d.severity]), [['main.cpp', 2, 13, 'error']]);
+
+    const throwing = await compileProject({'main.cpp': 'int main() { throw 1; }\n'}, sdk);
+    assert.equal(throwing.ok, false);
+    assert.equal(throwing.output.split('\n')[0], EXCEPTIONS_MESSAGE);
+
+    const header = await compileProject({'main.cpp': '#include "shapes.h"\nint main() { return area(); }\n',
+                                         'shapes.h': 'int area() { return missing; }\n'}, sdk);
+    assert.ok(header.diagnostics.some((d) => /shapes\.h$/.test(d.file) && d.line === 1 && d.severity === 'error'));
+});

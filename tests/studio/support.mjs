@@ -1,0 +1,87 @@
+// What the studio's tests share: the prebuilt package (build/studio/sdk),
+// the repository's programs as projects, the fonts, and the native headless
+// replay whose pictures the studio must equal.
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {readPng} from '../web/png.mjs';
+import {readTree} from '../../studio/tools/tree.mjs';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const SITE = process.env.DOVRA_STUDIO_SITE || path.join(ROOT, 'build', 'studio');
+export const NATIVE = process.env.DOVRA_NATIVE_BUILD || path.join(ROOT, 'build', 'linux');
+
+export function loadSdk() {
+    const dir = path.join(SITE, 'sdk');
+    const library = path.join(dir, 'lib', 'libdovra.a');
+    if (!fs.existsSync(library)) {
+        throw new Error(`${library} is missing: build the studio first (tools/studio.sh build)`);
+    }
+    return {include: readTree(path.join(dir, 'include'), /\.h$/), lib: {'libdovra.a': fs.readFileSync(library)}};
+}
+
+export function loadFonts() {
+    const dir = path.join(SITE, 'fonts');
+    const fonts = {};
+    for (const name of fs.readdirSync(dir)) if (name.endsWith('.ttf')) fonts[name] = fs.readFileSync(path.join(dir, name));
+    return fonts;
+}
+
+// A folder's sources as a flat project: includes of "app/x.h" become "x.h".
+export function projectFrom(folder) {
+    const files = {};
+    for (const name of fs.readdirSync(folder)) {
+        if (/\.(cpp|h)$/.test(name)) {
+            files[name] = fs.readFileSync(path.join(folder, name), 'utf8').replace(/#include "app\//g, '#include "');
+        }
+    }
+    return files;
+}
+
+// The native program's headless replay of `script`: its last picture as
+// {width, height, pixels (0xRRGGBB rows)}.
+export function nativeReplay(program, script) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'studio-native-'));
+    try {
+        fs.writeFileSync(path.join(dir, 'script.scr'), script);
+        execFileSync(path.join(NATIVE, program), [], {
+            cwd: dir, stdio: 'ignore',
+            env: {...process.env, DOVRA_REPLAY: 'script.scr', DOVRA_REPLAY_PICTURE: 'end.png'},
+        });
+        return readPng(path.join(dir, 'end.png'));
+    } finally {
+        fs.rmSync(dir, {recursive: true, force: true});
+    }
+}
+
+// How many pixels of a frame presented by the studio (0x00RRGGBB) differ
+// from a native picture; -1 when their sizes differ.
+export function differingPixels(frame, picture) {
+    if (frame.width !== picture.width || frame.height !== picture.height) return -1;
+    let count = 0;
+    for (let i = 0; i < picture.pixels.length; i++) {
+        if ((frame.pixels[i] & 0xFFFFFF) !== picture.pixels[i]) count++;
+    }
+    return count;
+}
+
+// A page that keeps what the program showed: each window's title and last frame.
+export function recordingPage() {
+    const windows = {};
+    return {
+        windows,
+        graphics: () => Object.values(windows).find((w) => w.title === 'DOVRA Graphics'),
+        createWindow: (id, title, width, height) => { windows[id] = {title, width, height, frames: 0}; },
+        showWindow: (id, visible) => { windows[id].visible = visible; },
+        resizeWindow: (id, width, height) => Object.assign(windows[id], {width, height}),
+        destroyWindow: (id) => { windows[id].destroyed = true; },
+        present: (id, pixels, width, height) => {
+            Object.assign(windows[id], {last: {pixels, width, height}});
+            windows[id].frames++;
+        },
+        setMenu: (id, json) => { windows[id].menu = JSON.parse(json); },
+        finished: (code) => { windows.finishedWith = code; },
+    };
+}
