@@ -24,7 +24,7 @@ if [ "${1:-test}" != run ]; then
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
         wine64 xdotool imagemagick
         clang libclang-rt-14-dev
-        emscripten nodejs chromium dpkg-dev
+        emscripten nodejs chromium firefox-esr dpkg-dev
         python3 bubblewrap strace
     )
 fi

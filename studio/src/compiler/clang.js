@@ -38,6 +38,7 @@ function quiet() {
 export async function clang(args, files, options = {}) {
     const out = quiet();
     try {
+        // Without a fetchProgress of ours, the package prints its progress.
         const result = await runClang(args, files, {fetchProgress: () => {}, ...options, stdout: out.stream, stderr: out.stream});
         return {ok: true, files: result, messages: out.text()};
     } catch (e) {

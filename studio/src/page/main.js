@@ -355,11 +355,13 @@ async function start() {
         $('run').disabled = true;
         return;
     }
-    const fontNames = ['LiberationSans-Regular.ttf', 'LiberationMono-Regular.ttf'];
-    state.fonts = Object.fromEntries(await Promise.all(fontNames.map(async (name) =>
-        [name, new Uint8Array(await (await fetch('fonts/' + name)).arrayBuffer())])));
+    // A compiler kept from an earlier visit loads without a progress bar.
+    const kept = 'caches' in self && await caches.match('toolchain/llvm.core.wasm').catch(() => null);
     status('Loading the compiler…');
-    $('progress').hidden = false;
+    $('progress').hidden = !!kept;
+    const fontNames = ['LiberationSans-Regular.ttf', 'LiberationMono-Regular.ttf'];
+    const fonts = Promise.all(fontNames.map(async (name) =>
+        [name, new Uint8Array(await (await fetch('fonts/' + name)).arrayBuffer())]));
     state.runner = new Runner({
         progress: (done, total) => {
             $('progress').max = total;
@@ -369,7 +371,7 @@ async function start() {
             $('progress').hidden = true;
             state.compilerLoadMs = ms;
             if (failure) status('The compiler could not be loaded: ' + failure, 'error');
-            else status('Ready: press Run (Ctrl+Enter).');
+            else fonts.then(() => status('Ready: press Run (Ctrl+Enter).'));
         },
         call: programCall,
         output: programOutput,
@@ -379,9 +381,10 @@ async function start() {
         },
         ended,
     });
-    // Leaving or closing the page is the close box: a recording keeps its end.
+    state.fonts = Object.fromEntries(await fonts);
+    // Leaving the page keeps the project as it stands (a recording's lines too).
     addEventListener('pagehide', () => {
-        if (state.runner && state.runner.running) keep();
+        if (keepTimer !== null) keep();
     });
 }
 

@@ -1,0 +1,62 @@
+// The studio's smoke path in Firefox ESR, driven over WebDriver BiDi
+// (puppeteer-core): the page isolated by its service worker, a program typed
+// into the editor compiled and run, its picture equal to the native replay,
+// and a click reaching its wait.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {test} from 'node:test';
+import {pathToFileURL} from 'node:url';
+import {serve} from '../web/devtools.mjs';
+import {ROOT, SITE, differingPixels, nativeReplay} from './support.mjs';
+
+// puppeteer-core, from the studio's npm packages.
+const {default: puppeteer} = await import(pathToFileURL(
+    path.join(ROOT, 'studio/node_modules/puppeteer-core/lib/puppeteer/puppeteer-core.js')).href);
+
+const FIREFOX = '/usr/bin/firefox-esr';
+const CANVAS = "document.querySelector('canvas[aria-label=\"DOVRA Graphics\"]')";
+
+async function picture(page) {
+    const p = await page.evaluate(`(() => {
+        const c = ${CANVAS};
+        const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        const pixels = [];
+        for (let i = 0; i < data.length; i += 4) pixels.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+        return {width: c.width, height: c.height, pixels};
+    })()`);
+    return {width: p.width, height: p.height, pixels: Uint32Array.from(p.pixels)};
+}
+
+test('Firefox ESR: a typed program runs with the native pixels, and a click reaches it',
+     {skip: !fs.existsSync(FIREFOX) && `${FIREFOX} is not installed (tools/setup.sh installs it)`}, async () => {
+    const {server, origin} = await serve(SITE);
+    const browser = await puppeteer.launch({browser: 'firefox', executablePath: FIREFOX, headless: true});
+    try {
+        const page = await browser.newPage();
+        await page.setViewport({width: 1500, height: 1100});
+        await page.goto(origin + '/');
+        await page.waitForFunction("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')",
+                                   {timeout: 120000});
+        assert.equal(await page.evaluate('crossOriginIsolated'), true);
+        const source = fs.readFileSync(path.join(ROOT, 'examples/click_shapes/click_shapes.cpp'), 'utf8');
+        await page.click('.cm-content');
+        await page.keyboard.down('Control');
+        await page.keyboard.press('a');
+        await page.keyboard.up('Control');
+        // The text arrives as typed text does (an input event of the editor).
+        await page.evaluate((text) => document.execCommand('insertText', false, text), source);
+        await page.waitForFunction((text) => window.studio.editor.view.state.doc.toString() === text, {}, source);
+        await page.click('#run');
+        await page.waitForFunction(`window.studio.firstFrameMs !== null && ${CANVAS}`, {timeout: 60000});
+        await new Promise((r) => setTimeout(r, 300));
+        assert.equal(differingPixels(await picture(page), nativeReplay('examples/click_shapes/click_shapes', '')), 0);
+        const box = await page.evaluate(`(() => { const r = ${CANVAS}.getBoundingClientRect(); return {x: r.x, y: r.y}; })()`);
+        await page.mouse.click(box.x + 297 + 50, box.y + 248 - 30);
+        await page.waitForFunction(`${CANVAS}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200`, {timeout: 10000});
+        assert.equal(differingPixels(await picture(page), nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n')), 0);
+    } finally {
+        await browser.close();
+        server.close();
+    }
+});
