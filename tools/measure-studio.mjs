@@ -77,8 +77,12 @@ async function visit(page) {
     await page.waitFor(READY, 120);
     await page.evaluate("window.studio.firstFrameMs = null, document.getElementById('run').click()");
     await page.waitFor(FRAME, 60);
-    return Date.now() - started;
+    const total = Date.now() - started;
+    const parts = await page.evaluate('({load: window.studio.compilerLoadMs, run: window.studio.firstFrameMs})');
+    splits.push(`compiler ${(parts.load / 1000).toFixed(2)} s, Run ${(parts.run / 1000).toFixed(2)} s`);
+    return total;
 }
+const splits = [];
 
 const browser = await launch();
 try {
@@ -146,6 +150,7 @@ try {
     console.log(`site: ${(total / 1e6).toFixed(1)} MB, gzip-compressed ${(compressed / 1e6).toFixed(1)} MB`);
     console.log(`first visit to the first frame (empty cache): ${s(first)}; ${(firstBytes / 1e6).toFixed(1)} MB sent`);
     console.log(`later visit to the first frame (cached): median ${s(median(later))} of ${later.map(s).join(', ')}; ${(laterBytes / 1e3).toFixed(0)} kB sent in ${repeat} visits`);
+    console.log(`  of which, visit by visit (the first is the empty cache's): ${splits.join('; ')}`);
     console.log(`an edit's Run to its first frame: median ${median(edits).toFixed(0)} ms of ${edits.map((v) => v.toFixed(0)).join(', ')}`);
     console.log(`Stop to the page answering: median ${median(stops).toFixed(1)} ms of ${stops.map((v) => v.toFixed(1)).join(', ')}`);
     console.log(`memory, the cone builder running: page and its workers ${(pageBytes / 1e6).toFixed(0)} MB (measureUserAgentSpecificMemory); the whole browser ${(browserKb / 1024).toFixed(0)} MB resident (` +

@@ -15,6 +15,7 @@ a lock held for the grader's life claims it, so that two graders at once
 (two teachers, or two shards of one class) never end each other's runs."""
 
 import fcntl
+import hashlib
 import json
 import os
 import select
@@ -30,10 +31,12 @@ FIRST_ID = 61000
 MAX_SLOTS = 1000
 # Where the slots' locks live: root's alone.
 LOCKS = "/run/dovra-grade"
-# Runs inside the sandbox: sets the limits and reports how the command ended.
-LAUNCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "launch.py")
-LAUNCHER_INSIDE = "/run/dovra/launch.py"
-SANDBOX_PYTHON = "/usr/bin/python3"
+# Runs inside the sandbox: sets the limits and reports how the command
+# ended. Built from its C source on first use, into a folder of root's that
+# every user may read (the sandbox binds it in as its user).
+LAUNCHER_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "launch.c")
+LAUNCHERS = "/run/dovra-grade-bin"
+LAUNCHER_INSIDE = "/run/dovra/launch"
 
 _claimed = {}  # slot: the descriptor whose lock holds it
 
@@ -57,9 +60,36 @@ def check_tools():
     for tool in ("bwrap", "setpriv", "strace"):
         if not shutil.which(tool):
             return "%s is not installed (apt-get install bubblewrap util-linux strace)" % tool
-    if not os.path.isfile(SANDBOX_PYTHON):
-        return "%s is not installed (apt-get install python3)" % SANDBOX_PYTHON
+    if not (shutil.which("cc") or shutil.which("gcc")):
+        return "no C compiler (cc) to build the sandbox's launcher (apt-get install gcc)"
+    try:
+        launcher()
+    except OSError as e:
+        return "the sandbox's launcher cannot be built: %s" % e
     return None
+
+
+def launcher():
+    """The launcher's program, built from its source when this source has
+    none yet (its name holds the source's digest)."""
+    with open(LAUNCHER_SOURCE, "rb") as f:
+        source = f.read()
+    path = os.path.join(LAUNCHERS, "launch-" + hashlib.sha256(source).hexdigest()[:16])
+    if os.path.isfile(path):
+        return path
+    os.makedirs(LAUNCHERS, mode=0o755, exist_ok=True)
+    st = os.lstat(LAUNCHERS)
+    if not stat.S_ISDIR(st.st_mode) or st.st_uid != 0 or st.st_mode & 0o022:
+        raise OSError("%s is not a folder that only root may write" % LAUNCHERS)
+    building = "%s.%d" % (path, os.getpid())
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    done = subprocess.run([compiler, "-O2", "-o", building, "-x", "c", "-"], input=source,
+                          capture_output=True)
+    if done.returncode != 0:
+        raise OSError(done.stderr.decode(errors="replace").strip()[:500])
+    os.chmod(building, 0o755)
+    os.replace(building, path)  # another grader building it meanwhile is no harm
+    return path
 
 
 def claim_slots(count):
@@ -211,7 +241,7 @@ def run(slot, folder, command, limits, read_only=(), env=None, stdout=None, stde
             bwrap += ["--ro-bind", path, path]
     for path in read_only:
         bwrap += ["--ro-bind", path, path]
-    bwrap += ["--ro-bind", LAUNCHER, LAUNCHER_INSIDE]
+    bwrap += ["--ro-bind", launcher(), LAUNCHER_INSIDE]
     seccomp_read = None
     if SECCOMP:
         seccomp_read, seccomp_write = os.pipe()
@@ -222,7 +252,7 @@ def run(slot, folder, command, limits, read_only=(), env=None, stdout=None, stde
     # holds inside the sandbox.
     report_read, report_write = os.pipe()
     limited = [
-        SANDBOX_PYTHON, "-I", "-S", LAUNCHER_INSIDE, str(report_write), str(limits.cpu),
+        LAUNCHER_INSIDE, str(report_write), str(limits.cpu),
         str(limits.memory_mb * 1024 * 1024), str(limits.processes),
         str(limits.file_mb * 1024 * 1024), "--",
     ]
