@@ -161,7 +161,12 @@ test('the cone builder\'s project runs and its start scene equals the native rep
     }
     console.log('# cone builder frames against the native start scene:', counts.join(' '));
     assert.ok(counts.includes(0), counts.join(' '));
+    // Recording while it animates, then Stop: the last run of ticks is kept.
+    await page.evaluate(`${canvas()}.focus()`);
+    await ctrl('r');
+    await new Promise((r) => setTimeout(r, 700));
     await page.evaluate("document.getElementById('stop').click()");
+    await page.waitFor('/DOVRA_PERIODIC\\(\\d+\\);\\n$/.test(window.studio.project.script)', 5);
 });
 
 test('a shared address opens the project in a fresh browser, which keeps it apart', async () => {

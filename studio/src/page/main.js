@@ -26,6 +26,9 @@ const state = {
     runStarted: 0,
     firstFrameMs: null,
     frames: [], // the first pictures of a run
+    graphicsId: null, // the running program's graphics window
+    stopping: false,
+    stopTimer: null,
 };
 // What the browser tests read.
 window.studio = state;
@@ -223,6 +226,7 @@ async function run() {
     stop(false);
     state.runStarted = performance.now();
     state.firstFrameMs = null;
+    state.graphicsId = null;
     state.frames = [];
     $('run').disabled = true;
     status('Compiling…');
@@ -246,15 +250,38 @@ async function run() {
     state.view.focus();
 }
 
+// How long a program asked to close (as its close box does) has to end by
+// itself before Stop ends it: time to write a recording's last run of ticks.
+const CLOSE_GRACE_MS = 250;
+
 function stop(byUser = true) {
-    if (state.runner && state.runner.stop() && byUser) {
-        state.view.ended('Stopped.');
-        status('Stopped.');
-    }
     $('stop').disabled = true;
+    if (!byUser) {
+        // A new run: whatever runs, or is closing, ends now.
+        clearTimeout(state.stopTimer);
+        state.stopping = false;
+        state.runner?.stop();
+        return;
+    }
+    if (!state.runner || !state.runner.running || state.stopping) return;
+    state.view.ended('Stopped.');
+    status('Stopped.');
+    state.stopping = true;
+    if (state.graphicsId !== null) state.runner.send([4, state.graphicsId]); // the close box
+    clearTimeout(state.stopTimer);
+    state.stopTimer = setTimeout(() => {
+        state.stopping = false;
+        state.runner.stop();
+    }, CLOSE_GRACE_MS);
 }
 
 function ended(result) {
+    if (state.stopping) {
+        // Stopped by the user, and it ended within its grace: it was stopped.
+        clearTimeout(state.stopTimer);
+        state.stopping = false;
+        return;
+    }
     $('stop').disabled = true;
     const text = result.trap ? result.trap.replace(/^t/, 'T') + '.'
         : result.exitCode === 0 ? 'The program ended.' : `The program ended with exit code ${result.exitCode}.`;
@@ -263,6 +290,7 @@ function ended(result) {
 }
 
 function programCall(name, args) {
+    if (name === 'createWindow' && args[1] === 'DOVRA Graphics') state.graphicsId = args[0];
     if (name === 'present' && state.firstFrameMs === null) {
         // The first picture of a run (for the tests and the figures).
         state.firstFrameMs = performance.now() - state.runStarted;
