@@ -7,9 +7,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
+import {pathToFileURL} from 'node:url';
 import {launch, serve} from '../web/devtools.mjs';
 import {ROOT, SITE, differingPixels, nativeReplay} from './support.mjs';
 
+const {unzipSync} = await import(pathToFileURL(path.join(ROOT, 'studio/node_modules/fflate/esm/index.mjs')).href);
 const CLICK_SHAPES = fs.readFileSync(path.join(ROOT, 'examples/click_shapes/click_shapes.cpp'), 'utf8');
 let server, origin, browser, page;
 
@@ -169,6 +171,35 @@ test('the cone builder\'s project runs and its start scene equals the native rep
     await page.waitFor('/DOVRA_PERIODIC\\(\\d+\\);\\n$/.test(window.studio.project.script)', 5);
 });
 
+test('files upload into the project; the project downloads as a zip that names the package', async () => {
+    const folder = fs.mkdtempSync(path.join(fs.realpathSync('/tmp'), 'studio-files-'));
+    try {
+        const header = path.join(folder, 'shapes.h');
+        fs.writeFileSync(header, 'int area(int w, int h);\n');
+        fs.writeFileSync(path.join(folder, 'notes.txt'), 'not a source\n');
+        const {root} = await page.send('DOM.getDocument', {});
+        const {nodeId} = await page.send('DOM.querySelector', {nodeId: root.nodeId, selector: '#upload'});
+        await page.send('DOM.setFileInputFiles', {nodeId, files: [header, path.join(folder, 'notes.txt')]});
+        await page.waitFor("window.studio.project.files['shapes.h'] === 'int area(int w, int h);\\n'", 10);
+        assert.match(await status(), /Not added: notes\.txt/);
+        assert.equal(await page.evaluate("[...document.querySelectorAll('#tabs .tab')].some((t) => t.textContent.startsWith('shapes.h'))"), true);
+
+        await page.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
+        await page.evaluate("document.getElementById('download').click()");
+        const name = (await page.evaluate('window.studio.project.name')).replace(/[^\w.-]+/g, '_') + '.zip';
+        const zip = path.join(folder, name);
+        const end = Date.now() + 10000;
+        while (!fs.existsSync(zip) && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+        const entries = unzipSync(new Uint8Array(fs.readFileSync(zip)));
+        const names = Object.keys(entries);
+        assert.ok(names.some((n) => n.endsWith('/shapes.h')), names.join(' '));
+        const lists = names.find((n) => n.endsWith('/CMakeLists.txt'));
+        assert.match(new TextDecoder().decode(entries[lists]), /find_package\(DOVRA REQUIRED\)/);
+    } finally {
+        fs.rmSync(folder, {recursive: true, force: true});
+    }
+});
+
 test('a shared address opens the project in a fresh browser, which keeps it apart', async () => {
     await type('#include "dovra/dovra.h"\n// shared\nint main() {\n    return 0;\n}\n');
     await page.waitFor('location.hash.length > 10', 5);
@@ -178,8 +209,8 @@ test('a shared address opens the project in a fresh browser, which keeps it apar
     try {
         const tab = await other.page();
         await open(tab, address);
-        assert.equal(await tab.evaluate('window.studio.editor.view.state.doc.toString()'),
-                     await page.evaluate('window.studio.editor.view.state.doc.toString()'));
+        assert.equal(await tab.evaluate('JSON.stringify(window.studio.project.files)'),
+                     await page.evaluate('JSON.stringify(window.studio.project.files)'));
         assert.equal(await tab.evaluate("document.getElementById('shared-note').hidden"), false);
         assert.deepEqual(await tab.evaluate('window.studio.store.list().then((l) => l.map((p) => p.name))'), []);
     } finally {
