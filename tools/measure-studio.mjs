@@ -9,6 +9,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import {openExample} from '../tests/studio/support.mjs';
 import {launch, serve} from '../tests/web/devtools.mjs';
 
 const site = path.resolve(process.argv[2] || 'build/studio');
@@ -133,12 +134,7 @@ try {
     }
 
     // Memory with the cone builder running.
-    await page.evaluate(`(() => {
-        const select = document.getElementById('projects');
-        select.value = [...select.options].find((o) => o.textContent === 'Cone builder').value;
-        select.dispatchEvent(new Event('change'));
-    })()`);
-    await page.waitFor("window.studio.project.name.startsWith('Cone builder')", 10);
+    await openExample(page, 'Cone builder');
     await page.evaluate("window.studio.firstFrameMs = null, document.getElementById('run').click()");
     await page.waitFor(FRAME, 60);
     await new Promise((r) => setTimeout(r, 2000));

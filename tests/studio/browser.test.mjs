@@ -9,7 +9,7 @@ import path from 'node:path';
 import {after, before, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import {launch, serve} from '../web/devtools.mjs';
-import {ROOT, SITE, differingPixels, nativeReplay} from './support.mjs';
+import {ROOT, SITE, differingPixels, nativeReplay, openExample} from './support.mjs';
 
 const {unzipSync} = await import(pathToFileURL(path.join(ROOT, 'studio/node_modules/fflate/esm/index.mjs')).href);
 const CLICK_SHAPES = fs.readFileSync(path.join(ROOT, 'examples/click_shapes/click_shapes.cpp'), 'utf8');
@@ -146,12 +146,7 @@ test('an endless loop leaves the page answering; Stop ends it; a trap is told', 
 });
 
 test('the cone builder\'s project runs and its start scene equals the native replay', async () => {
-    await page.evaluate(`(() => {
-        const select = document.getElementById('projects');
-        select.value = [...select.options].find((o) => o.textContent === 'Cone builder').value;
-        select.dispatchEvent(new Event('change'));
-    })()`);
-    await page.waitFor("window.studio.project.name.startsWith('Cone builder')", 10);
+    await openExample(page, 'Cone builder');
     assert.match(await run(), /^Running/);
     // The program's first pictures: the window's first paint, then the scene.
     await page.waitFor('window.studio.frames.length >= 3', 10);

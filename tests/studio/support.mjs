@@ -85,3 +85,14 @@ export function recordingPage() {
         finished: (code) => { windows.finishedWith = code; },
     };
 }
+
+// Opens a copy of the studio's example `name` in a page (tests/web/devtools.mjs)
+// through the Project menu, as a student does.
+export async function openExample(page, name) {
+    await page.evaluate(`(() => {
+        const select = document.getElementById('projects');
+        select.value = [...select.options].find((o) => o.textContent === ${JSON.stringify(name)}).value;
+        select.dispatchEvent(new Event('change'));
+    })()`);
+    await page.waitFor(`window.studio.project.name.startsWith(${JSON.stringify(name)})`, 10);
+}
