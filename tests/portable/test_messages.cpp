@@ -155,7 +155,10 @@ TEST_F(Messages, TimerTicksAboutEveryPeriod) {
     EXPECT_EQ(first.hwnd, hwnd);
     EXPECT_EQ(first.wParam, 2u);
     EXPECT_GE(t1 - start, 80u);
-    EXPECT_GE(t2 - t1, 80u);
+    // Ticks keep to the timer's own schedule: a first tick taken late (a
+    // busy machine) is followed by the next one sooner, as Win32 does it.
+    // Two periods have passed by the second, whenever the first was taken.
+    EXPECT_GE(t2 - start, 170u);
     EXPECT_LT(t2 - start, 2500u);
 
     // Setting the same id again replaces the timer; killing it stops it.
