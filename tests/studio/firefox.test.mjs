@@ -4,15 +4,14 @@
 // and a click reaching its wait.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import {createRequire} from 'node:module';
 import path from 'node:path';
 import {test} from 'node:test';
-import {pathToFileURL} from 'node:url';
 import {serve} from '../web/devtools.mjs';
 import {ROOT, SITE, differingPixels, nativeReplay} from './support.mjs';
 
 // puppeteer-core, from the studio's npm packages.
-const {default: puppeteer} = await import(pathToFileURL(
-    path.join(ROOT, 'studio/node_modules/puppeteer-core/lib/puppeteer/puppeteer-core.js')).href);
+const puppeteer = createRequire(path.join(ROOT, 'studio', 'package.json'))('puppeteer-core');
 
 const FIREFOX = '/usr/bin/firefox-esr';
 const CANVAS = "document.querySelector('canvas[aria-label=\"DOVRA Graphics\"]')";
