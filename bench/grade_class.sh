@@ -13,7 +13,6 @@ build=${1:-$root/build/linux}
 count=${2:-200}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-chmod 755 "$work"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 "$root/tests/grading/make_class.sh" "$work/class" "$count"
 echo "class: $(ls "$work/class/submissions" | wc -l) submissions x $(ls "$work/class/scripts" | wc -l) scripts"

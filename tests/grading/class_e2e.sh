@@ -22,8 +22,10 @@ fail() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 [ -n "${DOVRA_KEEP_CLASS:-}" ] && trap 'echo "kept: $work"' EXIT
-chmod 755 "$work"
-prefix="$work/prefix"
+# The package and the report where only their owner may read them (the
+# work folder is mode 0700, as a home folder of Debian 12): the sandbox
+# must see the package all the same, and run in folders of its own.
+prefix="$work/home/dovra"
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
 
 class="$work/class"

@@ -28,9 +28,12 @@ FIRST_LINES = 8
 class Setup:
     """What every job needs: the package, the scripts, the limits."""
 
-    def __init__(self, package_prefix, compile_flags, scripts, out, protected, limits,
+    def __init__(self, package_bind, compile_flags, scripts, out, protected, limits,
                  build_limits, tolerance_pixels, tolerance_channel):
-        self.package_prefix = package_prefix
+        # (a readable copy, the package's path) to bind, or None when the
+        # package lies in the system's folders, which the sandbox sees anyway
+        self.package_bind = package_bind
+        self.work = None  # the slots' folders live here (sandbox.work_folder)
         self.compile_flags = compile_flags
         self.scripts = scripts  # [(name, path)]
         self.out = out
@@ -143,7 +146,7 @@ def build(setup, slot, slot_dir, source, program_out, messages_out):
     command += setup.compile_flags
     with open(messages_out, "wb") as messages:
         outcome = sandbox.run(slot, slot_dir, command, setup.build_limits,
-                              read_only=[setup.package_prefix] if setup.package_prefix else [],
+                              read_only=[setup.package_bind] if setup.package_bind else [],
                               stdout=messages, stderr=subprocess.STDOUT)
     built = os.path.join(slot_dir, "program")
     if outcome.timed_out:
@@ -237,7 +240,7 @@ def replay(setup, slot, slot_dir, program, script_path, script_name, folder, gra
     }
     with open(output_path, "wb") as output:
         outcome = sandbox.run(slot, slot_dir, ["/work/program"], setup.limits,
-                              read_only=[setup.package_prefix] if setup.package_prefix else [],
+                              read_only=[setup.package_bind] if setup.package_bind else [],
                               env=env, stdout=output, stderr=subprocess.STDOUT,
                               trace=".trace")
     said = read_bounded(output_path)
@@ -317,7 +320,7 @@ def grade_submission(setup, slot, name, source, key):
     if os.path.isdir(folder):
         shutil.rmtree(folder)
     os.makedirs(folder)
-    slot_dir = os.path.join(setup.out, ".work", "slot-%d" % slot)
+    slot_dir = os.path.join(setup.work, "slot-%d" % slot)
     program = os.path.join(folder, "program")
     messages_path = os.path.join(folder, "build.txt")
     start = time.monotonic()

@@ -70,7 +70,8 @@ def make_expected(setup, reference, out):
                 continue
             shutil.copyfile(source, os.path.join(folder, name + ".png"))
         return
-    work = os.path.join(out, ".work", "reference")
+    work = os.path.join(setup.work, "reference")
+    os.makedirs(os.path.join(out, ".work"), exist_ok=True)  # the reference's program and messages
     slot = sandbox.claim_slots(1)[0]
     program = os.path.join(out, ".work", "reference-program")
     if os.path.isfile(reference) and os.access(reference, os.X_OK) and \
@@ -126,8 +127,24 @@ def grade_class(args):
     protected += ["/root", "/home"]
     if package_prefix.startswith(("/root/", "/home/")):
         protected = [p for p in protected if p not in ("/root", "/home")]
+    package_bind = None
+    if not package_prefix.startswith("/usr/"):
+        try:
+            package_bind = (sandbox.package_copy(package_prefix), package_prefix)
+        except OSError as e:
+            fail("the installed package at %s cannot be copied for the sandbox: %s"
+                 % (package_prefix, e))
+    try:
+        grade_with(args, package_bind, flags, scripts, submissions, out, protected, pixels,
+                   channel)
+    finally:
+        if package_bind:
+            shutil.rmtree(package_bind[0], ignore_errors=True)
+
+
+def grade_with(args, package_bind, flags, scripts, submissions, out, protected, pixels, channel):
     setup = class_grade.Setup(
-        package_prefix=None if package_prefix.startswith("/usr/") else package_prefix,
+        package_bind=package_bind,
         compile_flags=flags, scripts=scripts, out=out, protected=protected,
         limits=sandbox.Limits(wall=args.time, cpu=max(1, int(args.time / 2)),
                               memory_mb=args.memory),
@@ -137,11 +154,15 @@ def grade_class(args):
     jobs = args.jobs or os.cpu_count() or 1
     try:
         sandbox.claim_slots(jobs)  # user ids of this grader's own, held to its end
+        setup.work = sandbox.work_folder()
     except OSError as e:
-        fail("no sandbox user ids to run in: %s" % e)
-    make_expected(setup, os.path.realpath(args.reference), out)
-    class_grade.grade_all(setup, submissions, jobs)
-    shutil.rmtree(os.path.join(out, ".work"), ignore_errors=True)
+        fail("no sandbox to run in: %s" % e)
+    try:
+        make_expected(setup, os.path.realpath(args.reference), out)
+        class_grade.grade_all(setup, submissions, jobs)
+    finally:
+        shutil.rmtree(setup.work, ignore_errors=True)
+        shutil.rmtree(os.path.join(out, ".work"), ignore_errors=True)
     records = report.write_report(out)
     counts = {}
     for r in records:

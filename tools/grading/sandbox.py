@@ -24,6 +24,7 @@ import signal
 import stat
 import struct
 import subprocess
+import tempfile
 import time
 
 # Worker slot K runs as user and group FIRST_ID + K.
@@ -37,6 +38,10 @@ LOCKS = "/run/dovra-grade"
 LAUNCHER_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "launch.c")
 LAUNCHERS = "/run/dovra-grade-bin"
 LAUNCHER_INSIDE = "/run/dovra/launch"
+# Copies of the installed package that the sandbox binds (package_copy),
+# and the graders' slot folders (work_folder).
+PACKAGE_COPIES = "/run/dovra-grade-packages"
+WORK_FOLDERS = "/var/tmp/dovra-grade"
 
 _claimed = {}  # slot: the descriptor whose lock holds it
 
@@ -67,6 +72,45 @@ def check_tools():
     except OSError as e:
         return "the sandbox's launcher cannot be built: %s" % e
     return None
+
+
+def work_folder():
+    """A folder of root's for one grader's slots, which the sandbox's users
+    may enter whatever the mode of the folders the report goes to (a home
+    folder of mode 0700). Remove it with shutil.rmtree when done."""
+    os.makedirs(WORK_FOLDERS, mode=0o755, exist_ok=True)
+    st = os.lstat(WORK_FOLDERS)
+    if not stat.S_ISDIR(st.st_mode) or st.st_uid != 0 or st.st_mode & 0o022:
+        raise OSError("%s is not a folder that only root may write" % WORK_FOLDERS)
+    folder = tempfile.mkdtemp(prefix="grader-", dir=WORK_FOLDERS)
+    os.chmod(folder, 0o755)
+    return folder
+
+
+def package_copy(prefix):
+    """What building against the installed package at `prefix` needs (its
+    headers and libraries), copied into a folder of root's that the
+    sandbox's users may read, for binding at the package's own path: the
+    package may lie where only its owner can read (a home folder of mode
+    0700), and the sandbox reads it as a worker's user. Remove it with
+    shutil.rmtree when done."""
+    os.makedirs(PACKAGE_COPIES, mode=0o755, exist_ok=True)
+    st = os.lstat(PACKAGE_COPIES)
+    if not stat.S_ISDIR(st.st_mode) or st.st_uid != 0 or st.st_mode & 0o022:
+        raise OSError("%s is not a folder that only root may write" % PACKAGE_COPIES)
+    copy = tempfile.mkdtemp(prefix="package-", dir=PACKAGE_COPIES)
+    os.chmod(copy, 0o755)
+    for part in ("include", "lib"):
+        if os.path.isdir(os.path.join(prefix, part)):
+            shutil.copytree(os.path.join(prefix, part), os.path.join(copy, part), symlinks=True)
+    for root, dirs, files in os.walk(copy):
+        for name in dirs:
+            os.chmod(os.path.join(root, name), 0o755)
+        for name in files:
+            path = os.path.join(root, name)
+            if not os.path.islink(path):
+                os.chmod(path, 0o644)
+    return copy
 
 
 def launcher():
@@ -223,8 +267,9 @@ def run(slot, folder, command, limits, read_only=(), env=None, stdout=None, stde
         trace=None):
     """Runs `command` in the sandbox, in `folder` (seen as /work, the only
     writable place), with the system's folders and `read_only` paths bound
-    read-only at their own places. With `trace` (a file name in the folder),
-    file accesses that failed are traced there."""
+    read-only: a path at its own place, a (source, place) pair at that place.
+    With `trace` (a file name in the folder), file accesses that failed are
+    traced there."""
     uid = FIRST_ID + slot
     bwrap = [
         "setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups",
@@ -240,7 +285,8 @@ def run(slot, folder, command, limits, read_only=(), env=None, stdout=None, stde
         if os.path.exists(path):
             bwrap += ["--ro-bind", path, path]
     for path in read_only:
-        bwrap += ["--ro-bind", path, path]
+        source, place = path if isinstance(path, tuple) else (path, path)
+        bwrap += ["--ro-bind", source, place]
     bwrap += ["--ro-bind", launcher(), LAUNCHER_INSIDE]
     seccomp_read = None
     if SECCOMP:
