@@ -12,5 +12,4 @@ for (const call of ['createWindow', 'showWindow', 'resizeWindow', 'destroyWindow
 }
 const {module, buffer, fonts} = workerData;
 const result = runProgram({module, fonts, page, input: new InputReader(buffer)});
-delete result.error;
 parentPort.postMessage({call: 'ended', result});

@@ -46,6 +46,13 @@ test('programs of several files draw the native replay\'s pixels, text included'
     }
 });
 
+test('a replay stopped by a line it cannot play ends with its own exit code', async () => {
+    const module = await build(projectFrom(path.join(ROOT, 'examples/click_shapes')));
+    const {ended, frame} = replay(module, 'DOVRA_MOUSE(50, 30);\nDOVRA_NOTHING;\n');
+    assert.deepEqual(ended, {exitCode: 3});
+    assert.ok(frame, 'its window keeps a picture');
+});
+
 test('a click reaches a program blocked in its wait, and the close box ends it', async () => {
     const module = await build(projectFrom(path.join(ROOT, 'examples/click_shapes')));
     const buffer = createInputBuffer();
@@ -102,7 +109,6 @@ test('how a run ends is told in one line', async () => {
     for (const [body, expected] of cases) {
         const page = recordingPage();
         const ended = runProgram({module: await build(program(body)), fonts, page});
-        delete ended.error;
         assert.deepEqual(ended, expected, body);
         assert.ok(page.graphics(), body + ': it ran');
     }

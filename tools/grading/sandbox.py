@@ -74,14 +74,21 @@ def check_tools():
     return None
 
 
+def _root_folder(path, mode):
+    """Makes `path` a folder of root's (mode `mode`) if it is not there, and
+    refuses one that anybody but root may write: the grader keeps what the
+    sandbox binds, and its locks, in such folders."""
+    os.makedirs(path, mode=mode, exist_ok=True)
+    st = os.lstat(path)
+    if not stat.S_ISDIR(st.st_mode) or st.st_uid != 0 or st.st_mode & 0o022:
+        raise OSError("%s is not a folder that only root may write" % path)
+
+
 def work_folder():
     """A folder of root's for one grader's slots, which the sandbox's users
     may enter whatever the mode of the folders the report goes to (a home
     folder of mode 0700). Remove it with shutil.rmtree when done."""
-    os.makedirs(WORK_FOLDERS, mode=0o755, exist_ok=True)
-    st = os.lstat(WORK_FOLDERS)
-    if not stat.S_ISDIR(st.st_mode) or st.st_uid != 0 or st.st_mode & 0o022:
-        raise OSError("%s is not a folder that only root may write" % WORK_FOLDERS)
+    _root_folder(WORK_FOLDERS, 0o755)
     folder = tempfile.mkdtemp(prefix="grader-", dir=WORK_FOLDERS)
     os.chmod(folder, 0o755)
     return folder
@@ -94,10 +101,7 @@ def package_copy(prefix):
     package may lie where only its owner can read (a home folder of mode
     0700), and the sandbox reads it as a worker's user. Remove it with
     shutil.rmtree when done."""
-    os.makedirs(PACKAGE_COPIES, mode=0o755, exist_ok=True)
-    st = os.lstat(PACKAGE_COPIES)
-    if not stat.S_ISDIR(st.st_mode) or st.st_uid != 0 or st.st_mode & 0o022:
-        raise OSError("%s is not a folder that only root may write" % PACKAGE_COPIES)
+    _root_folder(PACKAGE_COPIES, 0o755)
     copy = tempfile.mkdtemp(prefix="package-", dir=PACKAGE_COPIES)
     os.chmod(copy, 0o755)
     for part in ("include", "lib"):
@@ -121,10 +125,7 @@ def launcher():
     path = os.path.join(LAUNCHERS, "launch-" + hashlib.sha256(source).hexdigest()[:16])
     if os.path.isfile(path):
         return path
-    os.makedirs(LAUNCHERS, mode=0o755, exist_ok=True)
-    st = os.lstat(LAUNCHERS)
-    if not stat.S_ISDIR(st.st_mode) or st.st_uid != 0 or st.st_mode & 0o022:
-        raise OSError("%s is not a folder that only root may write" % LAUNCHERS)
+    _root_folder(LAUNCHERS, 0o755)
     building = "%s.%d" % (path, os.getpid())
     compiler = shutil.which("cc") or shutil.which("gcc")
     done = subprocess.run([compiler, "-O2", "-o", building, "-x", "c", "-"], input=source,
@@ -140,10 +141,7 @@ def claim_slots(count):
     """`count` slots that no other grader on this machine holds, each claimed
     for as long as this process lives (the kernel lets go of a lock when its
     holder ends, however it ends)."""
-    os.makedirs(LOCKS, mode=0o700, exist_ok=True)
-    st = os.lstat(LOCKS)
-    if not stat.S_ISDIR(st.st_mode) or st.st_uid != 0 or st.st_mode & 0o022:
-        raise OSError("%s is not a folder that only root may write" % LOCKS)
+    _root_folder(LOCKS, 0o700)
     found = [slot for slot in _claimed]
     for slot in range(MAX_SLOTS):
         if len(found) >= count:

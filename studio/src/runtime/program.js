@@ -5,8 +5,7 @@
 // (platform/backend/studio/), which hand windows, pixels and menus to
 // `page` and take input from `input` (an InputReader). The program sees
 // nothing else: no page, no network, no storage.
-import {ConsoleStdout, Directory, File, OpenFile, PreopenDirectory, WASI, WASIProcExit}
-    from '@bjorn3/browser_wasi_shim';
+import {ConsoleStdout, Directory, File, OpenFile, PreopenDirectory, WASI} from '@bjorn3/browser_wasi_shim';
 import {RECORD_INTS} from './input_queue.js';
 
 export const SCRIPT_NAME = 'DOVRA.SCR';
@@ -99,21 +98,24 @@ export function runProgram({module, args = ['program'], env = [], fonts, script,
         now_ms: () => performance.now(),
         screen_width: () => page.screenWidth?.() ?? 1024,
         screen_height: () => page.screenHeight?.() ?? 768,
-        finished: (code) => page.finished?.(code),
+        finished: (code) => {
+            finished = true;
+            page.finished?.(code);
+        },
     };
+    let finished = false;
     const instance = new WebAssembly.Instance(module, {wasi_snapshot_preview1: wasi.wasiImport, dovra_studio: studio});
     memory = instance.exports.memory;
     try {
+        // An exit() anywhere ends here too, with its code.
         const exitCode = wasi.start(instance);
+        // Ended through exit() without the layer's finish (a replay stopped
+        // by a line it cannot play): its last pictures stay.
+        if (!finished) instance.exports.dovra_studio_ended?.();
         return {exitCode};
     } catch (e) {
-        if (e instanceof WASIProcExit) {
-            // exit() without the layer's finish: the last pictures stay.
-            instance.exports.dovra_studio_ended?.();
-            return {exitCode: e.code};
-        }
         if (e instanceof WebAssembly.RuntimeError || e instanceof RangeError) {
-            return {trap: describeTrap(e), error: e};
+            return {trap: describeTrap(e)};
         }
         throw e;
     }

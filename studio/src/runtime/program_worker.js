@@ -22,7 +22,6 @@ onmessage = ({data}) => {
             onOutput: (stream, line) => postMessage({type: 'output', stream, line}),
             onScript: (bytes) => postMessage({type: 'script', bytes: bytes.slice()}),
         });
-        delete result.error;
     } catch (e) {
         result = {trap: 'the program could not run: ' + String(e && e.message || e)};
     }
