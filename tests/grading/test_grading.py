@@ -11,8 +11,12 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "grading"))
 import class_grade  # noqa: E402
+import main as grader  # noqa: E402
 import png  # noqa: E402
+import report  # noqa: E402
 import sandbox  # noqa: E402
+
+GRADER = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "grading", "main.py")
 
 
 def gradient(width, height):
@@ -129,6 +133,59 @@ class Runs(unittest.TestCase):
 
 @unittest.skipUnless(os.geteuid() == 0 and sandbox.check_tools() is None,
                      "the sandbox needs root, bubblewrap, strace and python3")
+class Shares(unittest.TestCase):
+    def test_shares_cover_the_class_once_with_the_whole_class_keys(self):
+        # "a b" and "a_b" meet as keys: the second is a_b-2 in every share.
+        names = ["a b", "a_b"] + ["s%02d" % i for i in range(23)]
+        subs = [(n, "/x/" + n) for n in names]
+        keys = class_grade.unique_keys(subs)
+        for shards in (1, 2, 4, 7, 25, 30):
+            got = [item for k in range(1, shards + 1)
+                   for item in grader.shard_of(subs, keys, k, shards)]
+            self.assertEqual(sorted(got), sorted(zip(subs, keys)), shards)
+            sizes = [len(grader.shard_of(subs, keys, k, shards)) for k in range(1, shards + 1)]
+            self.assertLessEqual(max(sizes) - min(sizes), 1, shards)
+        self.assertEqual(grader.shard_of(subs, keys, 2, 2)[0], (subs[1], "a_b-2"))
+
+    def _part(self, folder, shard, shards, names, picture=b"P"):
+        for name in names:
+            os.makedirs(os.path.join(folder, "submissions", name))
+            with open(os.path.join(folder, "submissions", name, "result.json"), "w") as f:
+                f.write('{"name": "%s", "key": "%s", "scripts": [{"script": "s", '
+                        '"result": "equal", "seconds": 1}]}' % (name, name))
+        os.makedirs(os.path.join(folder, "expected"))
+        with open(os.path.join(folder, "expected", "s.png"), "wb") as f:
+            f.write(picture)
+        report.write_part(folder, (shard, shards), 4, ["s"])
+
+    def test_merge_refuses_parts_that_do_not_make_one_class(self):
+        with tempfile.TemporaryDirectory() as d:
+            p = [os.path.join(d, "p%d" % k) for k in range(4)]
+            self._part(p[0], 1, 3, ["a", "d"])
+            self._part(p[1], 2, 3, ["b"])
+            self._part(p[2], 3, 3, ["c"])
+            self._part(p[3], 3, 3, ["c2"], picture=b"Q")
+            cases = [
+                ([p[0], p[1]], "share 3 of 3 is missing"),
+                ([p[0], p[1], p[2], p[2]], "share 3 of 3 is given twice"),
+                ([p[0], p[1], p[3]], "different references"),
+                ([p[0], d], "is not a grading report"),
+                ([p[0], p[1], p[2]], None),
+            ]
+            for parts, message in cases:
+                done = subprocess.run([sys.executable, GRADER, "merge", "--out",
+                                       os.path.join(d, "out")] + parts,
+                                      capture_output=True, text=True)
+                if message is None:
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    with open(os.path.join(d, "out", "results.csv")) as f:
+                        self.assertIn("a,s,equal", f.read())
+                    self.assertEqual(len(report.load_results(os.path.join(d, "out"))), 4)
+                else:
+                    self.assertEqual(done.returncode, 2, parts)
+                    self.assertIn(message, done.stderr)
+
+
 class RealRuns(unittest.TestCase):
     """Runs in the real sandbox, named from what the kernel says of them."""
 

@@ -351,7 +351,8 @@ def grade_submission(setup, slot, name, source, key):
 
 
 def grade_all(setup, submissions, jobs):
-    """Grades every submission, `jobs` at a time; each worker has a slot."""
+    """Grades every submission, given as ((name, path), key) with its key
+    in the report (unique_keys), `jobs` at a time; each worker has a slot."""
     free = sandbox.claim_slots(jobs)
     lock = threading.Lock()
 
@@ -366,4 +367,4 @@ def grade_all(setup, submissions, jobs):
                 free.append(slot)
 
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        return list(pool.map(one, zip(submissions, unique_keys(submissions))))
+        return list(pool.map(one, submissions))

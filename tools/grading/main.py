@@ -2,13 +2,21 @@
 
   dovra-grade class SUBMISSIONS --reference REF --scripts DIR --out REPORT
                     [-j N] [--tolerance PIXELS[,CHANNEL]] [--package PREFIX]
+                    [--shard K/N]
   dovra-grade merge --out REPORT PART...
+
+With --shard K/N, only the K-th of N shares of the submissions is graded:
+every machine that lists the same folder makes the same split, so N
+machines (a Slurm job array, GNU parallel over ssh) grade the class between
+them, and merge joins their reports into the one a single machine makes.
 
 Exit code 0 when the report was written (whatever the grades), 2 when it
 could not be (bad arguments, no sandbox, a reference without a picture)."""
 
 import argparse
+import filecmp
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -105,6 +113,24 @@ def parse_tolerance(text):
     return parts[0], parts[1] if len(parts) > 1 else 0
 
 
+def parse_shard(text):
+    """(K, N) from "K/N", 1 <= K <= N; (1, 1) for the whole class."""
+    if not text:
+        return 1, 1
+    m = re.fullmatch(r"\s*(\d+)\s*/\s*(\d+)\s*", text)
+    if not m or not 1 <= int(m.group(1)) <= int(m.group(2)):
+        fail("--shard takes K/N with 1 <= K <= N (as 3/8): %s" % text)
+    return int(m.group(1)), int(m.group(2))
+
+
+def shard_of(submissions, keys, shard, shards):
+    """The K-th of N shares: every N-th submission in name order, from the
+    K-th, so that the shares are even and the same on every machine. The
+    report's keys are made from the whole class first, so that two names
+    that meet get the same keys whichever shard grades them."""
+    return [(s, k) for i, (s, k) in enumerate(zip(submissions, keys)) if i % shards == shard - 1]
+
+
 def grade_class(args):
     problem = sandbox.check_tools()
     if problem:
@@ -115,12 +141,14 @@ def grade_class(args):
     if not os.path.exists(args.reference):
         fail("the reference %s is not there" % args.reference)
     pixels, channel = parse_tolerance(args.tolerance)
+    shard = parse_shard(args.shard)
     prefix = os.path.realpath(args.package) if args.package else installed_prefix()
     flags, package_prefix = package_flags(prefix)
     scripts = class_grade.find_scripts(args.scripts)
     if not scripts:
         fail("no scripts (*.scr) in %s" % args.scripts)
-    submissions = class_grade.find_submissions(args.submissions)
+    everyone = class_grade.find_submissions(args.submissions)
+    submissions = shard_of(everyone, class_grade.unique_keys(everyone), *shard)
     out = os.path.realpath(args.out)
     os.makedirs(out, exist_ok=True)
     protected = [os.path.realpath(p) for p in (args.submissions, args.reference, args.scripts, out)]
@@ -136,13 +164,14 @@ def grade_class(args):
                  % (package_prefix, e))
     try:
         grade_with(args, package_bind, flags, scripts, submissions, out, protected, pixels,
-                   channel)
+                   channel, shard, len(everyone))
     finally:
         if package_bind:
             shutil.rmtree(package_bind[0], ignore_errors=True)
 
 
-def grade_with(args, package_bind, flags, scripts, submissions, out, protected, pixels, channel):
+def grade_with(args, package_bind, flags, scripts, submissions, out, protected, pixels, channel,
+               shard, class_size):
     setup = class_grade.Setup(
         package_bind=package_bind,
         compile_flags=flags, scripts=scripts, out=out, protected=protected,
@@ -163,32 +192,73 @@ def grade_with(args, package_bind, flags, scripts, submissions, out, protected, 
     finally:
         shutil.rmtree(setup.work, ignore_errors=True)
         shutil.rmtree(os.path.join(out, ".work"), ignore_errors=True)
+    report.write_part(out, shard, class_size, [name for name, _ in scripts])
     records = report.write_report(out)
     counts = {}
     for r in records:
         for s in r["scripts"]:
             counts[s["result"]] = counts.get(s["result"], 0) + 1
-    print("graded %d submissions x %d scripts: %s; report: %s" % (
-        len(records), len(scripts), ", ".join("%d %s" % (n, k) for k, n in sorted(counts.items())),
+    print("graded %d submissions%s x %d scripts: %s; report: %s" % (
+        len(records), "" if shard == (1, 1) else " (share %d of %d)" % shard, len(scripts), ", ".join("%d %s" % (n, k) for k, n in sorted(counts.items())),
         os.path.join(out, "index.html")))
 
 
 def merge(args):
+    """Joins reports of parts of one class. The parts must agree on what
+    they graded against (the same scripts, the same expected pictures), and
+    when they are shares (--shard) every share must be there once."""
     out = os.path.realpath(args.out)
-    os.makedirs(os.path.join(out, "submissions"), exist_ok=True)
-    for part in args.parts:
-        if not os.path.isdir(os.path.join(part, "submissions")):
-            fail("%s is not a grading report (no submissions folder)" % part)
-        expected = os.path.join(part, "expected")
-        if os.path.isdir(expected):
-            shutil.copytree(expected, os.path.join(out, "expected"), dirs_exist_ok=True)
-        for key in os.listdir(os.path.join(part, "submissions")):
-            target = os.path.join(out, "submissions", key)
-            if os.path.isdir(target):
-                shutil.rmtree(target)
-            shutil.copytree(os.path.join(part, "submissions", key), target)
+    parts = [report.read_part(p) for p in args.parts]
+    for path, part in zip(args.parts, parts):
+        if part is None:
+            fail("%s is not a grading report (no submissions folder)" % path)
+    shares = [p for p in parts if p.get("shards")]
+    if shares:
+        counts = {p["shards"] for p in shares}
+        if len(counts) > 1 or len(shares) != len(parts):
+            fail("the parts were split differently: %s" % ", ".join(
+                "share %s of %s" % (p.get("shard", "?"), p.get("shards", "?")) for p in parts))
+        shards = counts.pop()
+        given = sorted(p["shard"] for p in shares)
+        twice = sorted({k for k in given if given.count(k) > 1})
+        missing = [k for k in range(1, shards + 1) if k not in given]
+        if twice:
+            fail("share %s of %d is given twice" % (", ".join(map(str, twice)), shards))
+        if missing:
+            fail("share %s of %d is missing: merge all %d parts" % (
+                ", ".join(map(str, missing)), shards, shards))
+    script_lists = {tuple(p["scripts"]) for p in parts if p.get("scripts") is not None}
+    if len(script_lists) > 1:
+        fail("the parts were graded with different scripts")
+    if os.path.isdir(os.path.join(out, "submissions")):
+        shutil.rmtree(os.path.join(out, "submissions"))  # a merge made before
+    os.makedirs(os.path.join(out, "submissions"))
+    expected_out = os.path.join(out, "expected")
+    for path in args.parts:
+        expected = os.path.join(path, "expected")
+        if not os.path.isdir(expected):
+            continue
+        os.makedirs(expected_out, exist_ok=True)
+        for name in sorted(os.listdir(expected)):
+            target = os.path.join(expected_out, name)
+            if os.path.isfile(target) and not filecmp.cmp(target, os.path.join(expected, name),
+                                                          shallow=False):
+                fail("the parts were graded against different references (%s differs in %s)"
+                     % (name, path))
+            shutil.copyfile(os.path.join(expected, name), target)
+    seen = {}
+    for path in args.parts:
+        for key in sorted(os.listdir(os.path.join(path, "submissions"))):
+            if key in seen:
+                fail("%s is in two parts: %s and %s" % (key, seen[key], path))
+            seen[key] = path
+            shutil.copytree(os.path.join(path, "submissions", key),
+                            os.path.join(out, "submissions", key))
+    report.write_part(out, (1, 1), shares[0].get("class_size", len(seen)) if shares else len(seen),
+                      list(script_lists.pop()) if script_lists else None)
     records = report.write_report(out)
-    print("merged %d submissions; report: %s" % (len(records), os.path.join(out, "index.html")))
+    print("merged %d submissions from %d parts; report: %s" % (
+        len(records), len(parts), os.path.join(out, "index.html")))
 
 
 def main(argv):
@@ -206,6 +276,7 @@ def main(argv):
     c.add_argument("--time", type=float, default=10.0, help="wall seconds per replay")
     c.add_argument("--build-time", type=float, default=120.0, help="wall seconds per build")
     c.add_argument("--memory", type=int, default=1024, help="MB of memory per run")
+    c.add_argument("--shard", help="K/N: grade only the K-th of N shares of the submissions")
     m = commands.add_parser("merge", help="one report from several parts")
     m.add_argument("--out", required=True)
     m.add_argument("parts", nargs="+")

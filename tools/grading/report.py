@@ -23,6 +23,37 @@ def load_results(out):
     return records
 
 
+PART_FILE = "part.json"
+
+
+def write_part(out, shard, class_size, scripts):
+    """What this report is a part of: share K of N of a class of a size,
+    graded with these scripts (merge checks the parts against each other)."""
+    shard_number, shards = shard
+    part = {"shard": shard_number, "shards": shards, "class_size": class_size}
+    if scripts is not None:
+        part["scripts"] = list(scripts)
+    with open(os.path.join(out, PART_FILE), "w") as f:
+        json.dump(part, f, indent=1, sort_keys=True)
+
+
+def read_part(folder):
+    """A report's part.json ({} when it has none: a report made before, or
+    by hand), or None when the folder is not a report."""
+    if not os.path.isdir(os.path.join(folder, "submissions")):
+        return None
+    try:
+        with open(os.path.join(folder, PART_FILE)) as f:
+            part = json.load(f)
+    except (OSError, ValueError):
+        return {}
+    if not isinstance(part, dict):
+        return {}
+    if part.get("shards") == 1:
+        part.pop("shards")  # a whole class, or a merge: not a share
+    return part
+
+
 def summary(result):
     kind = result["result"]
     if kind == "equal":
