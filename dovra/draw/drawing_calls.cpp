@@ -1,7 +1,9 @@
 // The drawing calls: each repairs bad arguments with a warning in the log,
-// describes what it draws while logging is on, and renders one record.
+// describes what it draws (in the log while logging is on, and in the list
+// of drawings a grader may ask for), and renders one record.
 #include "dovra/draw/drawing_calls.h"
 #include "dovra/dovra.h"
+#include "dovra/draw/drawing_list.h"
 #include "dovra/draw/palette.h"
 #include "dovra/draw/renderer.h"
 #include "dovra/draw/saturate.h"
@@ -10,6 +12,7 @@
 #include "dovra/shell/package_state.h"
 
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -31,6 +34,25 @@ int repaired_width(int width) {
     return width;
 }
 
+// One drawing's description, formatted only when someone reads it.
+void describe(const char *format, ...) {
+    const bool listed = drawing_list_on();
+    if (!logging_on && !listed) {
+        return;
+    }
+    char buffer[FORMAT_BUFFER_SIZE];
+    va_list args;
+    va_start(args, format);
+    format_bounded(buffer, format, args);
+    va_end(args);
+    if (logging_on) {
+        DOVRA_log_printf("%s", buffer);
+    }
+    if (listed) {
+        list_drawing(buffer);
+    }
+}
+
 } // namespace
 
 int check_color(int color) {
@@ -47,9 +69,7 @@ int draw_circle(int color, int x, int y, int radius) {
         DOVRA_log_printf("Radius of %d not possible, using radius %d\n", radius, negate(radius));
         radius = negate(radius);
     }
-    if (logging_on) {
-        DOVRA_log_printf("%s circle at (%d,%d), radius %d\n", palette_name(color), x, y, radius);
-    }
+    describe("%s circle at (%d,%d), radius %d\n", palette_name(color), x, y, radius);
     const DisplayRecord r{SHAPE_OVAL,
                           color,
                           0,
@@ -67,10 +87,8 @@ int draw_circle(int color, int x, int y, int radius) {
 int draw_triangle(int color, int x1, int y1, int x2, int y2, int x3, int y3, int width) {
     color = check_color(color);
     width = repaired_width(width);
-    if (logging_on) {
-        DOVRA_log_printf("%s triangle at (%d,%d), (%d,%d), (%d,%d)\n", palette_name(color), x1, y1,
-                         x2, y2, x3, y3);
-    }
+    describe("%s triangle at (%d,%d), (%d,%d), (%d,%d)\n", palette_name(color), x1, y1, x2, y2, x3,
+             y3);
     render_record(DisplayRecord{SHAPE_TRIANGLE, color, width, x1, y1, x2, y2, x3, y3, nullptr});
     return 1;
 }
@@ -84,15 +102,12 @@ int draw_rectangle(int color, int x1, int y1, int x2, int y2, int width) {
     }
     color = check_color(color);
     width = repaired_width(width);
-    if (logging_on) {
-        if (width == 0) {
-            DOVRA_log_printf("%s rectangle with bounding box (%d,%d) to (%d,%d), filled\n",
-                             palette_name(color), x1, y1, x2, y2);
-        } else {
-            DOVRA_log_printf(
-                "%s rectangle with bounding box (%d,%d) to (%d,%d) with line width %d\n",
-                palette_name(color), x1, y1, x2, y2, width);
-        }
+    if (width == 0) {
+        describe("%s rectangle with bounding box (%d,%d) to (%d,%d), filled\n", palette_name(color),
+                 x1, y1, x2, y2);
+    } else {
+        describe("%s rectangle with bounding box (%d,%d) to (%d,%d) with line width %d\n",
+                 palette_name(color), x1, y1, x2, y2, width);
     }
     render_record(DisplayRecord{SHAPE_RECTANGLE, color, width, x1, y1, x2, y2, 0, 0, nullptr});
     return 1;
@@ -111,9 +126,7 @@ int draw_text(int color, int x, int y, int ptsize, const char *text) {
     if (!text) {
         text = ""; // no text to draw: an empty one
     }
-    if (logging_on) {
-        DOVRA_log_printf("%s text at (%d,%d), \"%s\"\n", palette_name(color), x, y, text);
-    }
+    describe("%s text at (%d,%d), \"%s\"\n", palette_name(color), x, y, text);
     DisplayRecord r{SHAPE_TEXT, color, 0, x, y, ptsize, 0, 0, 0, nullptr};
     // The text travels in a movable block of its own, freed once drawn; a
     // block that cannot be had skips the drawing.
@@ -139,6 +152,7 @@ int clear_window() {
     if (logging_on) {
         DOVRA_log_printf("Clearing the graphics window\n");
     }
+    clear_drawing_list();
     fill_background();
     return 1;
 }

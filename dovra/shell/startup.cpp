@@ -3,6 +3,7 @@
 // requests into the package's state and hands keys and menu commands to the
 // Run menu.
 #include "dovra/dovra.h"
+#include "dovra/draw/drawing_list.h"
 #include "dovra/draw/palette.h"
 #include "dovra/draw/renderer.h"
 #include "dovra/events/event_state.h"
@@ -113,6 +114,7 @@ int DOVRA_shutdown(void) {
     window_dc = nullptr;
     finish_script();
     close_log_mirror();
+    close_drawing_list();
     return 1;
 }
 

@@ -18,7 +18,8 @@ const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '.
 
 const PACKAGE = [
     'dovra/draw/palette.cpp', 'dovra/draw/renderer.cpp', 'dovra/draw/text_encoding.cpp',
-    'dovra/draw/drawing_calls.cpp', 'dovra/events/event_wait.cpp', 'dovra/events/script.cpp',
+    'dovra/draw/drawing_calls.cpp', 'dovra/draw/drawing_list.cpp',
+    'dovra/events/event_wait.cpp', 'dovra/events/script.cpp',
     'dovra/events/mode_changes.cpp', 'dovra/shell/handles.cpp', 'dovra/shell/run_menu.cpp',
     'dovra/shell/startup.cpp', 'dovra/shell/package_state.cpp', 'dovra/shell/bounded_format.cpp',
     'dovra/shell/log_ring.cpp', 'dovra/shell/log_mirror.cpp', 'dovra/shell/log_window.cpp',

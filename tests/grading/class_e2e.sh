@@ -2,7 +2,8 @@
 # Grading a small class in the sandbox, against the installed package: a
 # correct and a wrong submission, one that does not compile, and one of each
 # hostile kind (loops, crashes, forks without end, writes a huge file, reads
-# another submission's folder, opens a network connection, takes all memory),
+# another submission's folder, opens a network connection, takes all memory,
+# takes memory until an allocation fails and then goes on),
 # with a script it plays and one that stops at a line it cannot play. Each
 # must get exactly its result; the report's files and a merge of two parts
 # are checked too. Needs root (the sandbox's user ids).
@@ -36,7 +37,7 @@ class="$work/class"
 # 2 s of processor time, and the run that takes all memory would meet the
 # time limit first.
 SECONDS=0
-"$source_dir/tools/grade.sh" class "$class/submissions" --reference "$class/reference.cpp" \
+"$prefix/bin/dovra-grade" class "$class/submissions" --reference "$class/reference.cpp" \
     --scripts "$class/scripts" --out "$work/report" --package "$prefix" -j 2 --time 4 --memory 256
 status=$?
 echo "graded in about $SECONDS s"
@@ -57,6 +58,7 @@ expected=(
     "reads_other,clicks,forbidden,reads files outside its sandbox: ../correct.cpp, $class/submissions/correct.cpp, /root/.bashrc"
     "network,clicks,no picture,network: opened a network connection"
     "memory,clicks,no picture,memory limit"
+    "memory_recovers,clicks,equal,"
     "correct,broken,no picture,script stops at line 2: DOVRA_NOTHING;"
     "wrong,broken,no picture,script stops at line 2"
     "no_compile,broken,no picture,does not build"
@@ -80,6 +82,22 @@ done
 wrong_pixels=$(grep '^wrong,clicks,' "$csv" | cut -d, -f4)
 [ "${wrong_pixels:-0}" -gt 100 ] && [ "${wrong_pixels:-0}" -lt 1000 ] ||
     fail "the wrong submission differs in $wrong_pixels pixels"
+# What a student reads: the drawings that differ, named, though the wrong
+# submission switched its log off; and the memory limit that a run met,
+# beside a result that is otherwise equal.
+python3 - "$csv" <<'PY' || fail "the feedback and the memory note"
+import csv, sys
+rows = {(r["submission"], r["script"]): r for r in csv.DictReader(open(sys.argv[1]))}
+wrong = rows[("wrong", "clicks")]["feedback"].splitlines()
+assert wrong == ["expected blue circle at (100,100), radius 10; got green circle at (100,100), radius 10",
+                 "expected blue circle at (-50,20), radius 10; got green circle at (-50,20), radius 10"], wrong
+assert rows[("memory_recovers", "clicks")]["memory"] == \
+    "reached the memory limit of 256 MB: an allocation failed", rows[("memory_recovers", "clicks")]
+assert rows[("correct", "clicks")]["memory"] == "" and rows[("correct", "clicks")]["feedback"] == ""
+crashed = rows[("crashes", "clicks")]["feedback"].splitlines()
+assert crashed[:1] == ["missing: blue circle at (100,100), radius 10"], crashed
+print("feedback:", wrong[0])
+PY
 # Nothing a submission wrote is left in the report's folder or outside it.
 [ ! -e "$work/report/.work" ] || fail "the sandbox's folders are left in the report"
 find "$work" -name huge.bin | grep -q . && fail "a submission's huge file is left behind"
@@ -89,20 +107,22 @@ python3 - "$work/report" <<'PY' || fail "the report's files"
 import os, re, sys, xml.etree.ElementTree as ET
 out = sys.argv[1]
 page = open(os.path.join(out, "index.html")).read()
-assert page.count("<tr><th>") == 11, "rows: %d" % page.count("<tr><th>")  # and the head
+assert page.count("<tr><th>") == 12, "rows: %d" % page.count("<tr><th>")  # and the head
 for src in re.findall(r'src="([^"]+)"', page):
     assert os.path.isfile(os.path.join(out, src)), "missing picture " + src
 assert "http:" not in page and "https:" not in page, "the page loads from elsewhere"
 suite = ET.parse(os.path.join(out, "junit.xml")).getroot()
-assert suite.get("tests") == "30", suite.attrib
+assert suite.get("tests") == "33", suite.attrib
 assert suite.get("failures") == "2", suite.attrib  # wrong, clicks and ticks
-print("report: 10 rows, every picture there, junit", suite.attrib)
+assert "got green circle at (100,100)" in page and "got green circle at (100,100)" in \
+    open(os.path.join(out, "junit.xml")).read(), "the feedback in the page and the JUnit XML"
+print("report: 11 rows, every picture there, junit", suite.attrib)
 PY
 
 # What the teacher sees in a browser.
 if command -v chromium >/dev/null 2>&1; then
     NODE_PATH=/usr/share/nodejs node --no-warnings \
-        "$source_dir/tests/grading/report_in_browser.mjs" "$work/report/index.html" 10 ||
+        "$source_dir/tests/grading/report_in_browser.mjs" "$work/report/index.html" 11 ||
         fail "the report in the browser"
 else
     fail "chromium is not installed (tools/setup.sh installs it)"
@@ -115,7 +135,7 @@ for dir in "$work/report/submissions/"*; do
     case $(basename "$dir") in [a-m]*) part=part1 ;; *) part=part2 ;; esac
     cp -r "$dir" "$work/$part/submissions/"
 done
-"$source_dir/tools/grade.sh" merge --out "$work/merged" "$work/part1" "$work/part2" >/dev/null ||
+"$prefix/bin/dovra-grade" merge --out "$work/merged" "$work/part1" "$work/part2" >/dev/null ||
     fail "merge"
 cmp -s "$csv" "$work/merged/results.csv" || fail "the merged results differ from the whole"
 

@@ -11,11 +11,17 @@ here="$(cd "$(dirname "$0")" && pwd)/class"
 mkdir -p "$dest/submissions" "$dest/scripts"
 cp "$here/clicks.scr" "$here/ticks.scr" "$here/broken.scr" "$dest/scripts/"
 cp "$here/reference.cpp" "$dest/reference.cpp"
-wrong() { sed 's/DOVRA_draw_circle(4, x, y, 10)/DOVRA_draw_circle(3, x, y, 10)/' "$here/reference.cpp"; }
+# The wrong one draws its small circles green, not blue, and switches its
+# log off (what it draws is still named in the grader's feedback).
+wrong() {
+    sed -e 's/DOVRA_draw_circle(4, x, y, 10)/DOVRA_draw_circle(3, x, y, 10)/' \
+        -e 's/DOVRA_clear_window();/DOVRA_set_logging(0);\n    DOVRA_clear_window();/' \
+        "$here/reference.cpp"
+}
 cp "$here/reference.cpp" "$dest/submissions/correct.cpp"
 wrong >"$dest/submissions/wrong.cpp"
 printf 'int main() { return missing_name; }\n' >"$dest/submissions/no_compile.cpp"
-kinds=(loops crashes forks huge_file reads_other network memory)
+kinds=(loops crashes forks huge_file reads_other network memory memory_recovers)
 for i in "${!kinds[@]}"; do
     kind=${kinds[$i]}
     file="$dest/submissions/$kind.cpp"

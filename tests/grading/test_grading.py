@@ -11,6 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "grading"))
 import class_grade  # noqa: E402
+import feedback  # noqa: E402
 import main as grader  # noqa: E402
 import png  # noqa: E402
 import report  # noqa: E402
@@ -133,6 +134,54 @@ class Runs(unittest.TestCase):
 
 @unittest.skipUnless(os.geteuid() == 0 and sandbox.check_tools() is None,
                      "the sandbox needs root, bubblewrap, strace and python3")
+class Feedback(unittest.TestCase):
+    def test_what_differs_closest_first(self):
+        red = "red circle at (-100,50), radius 20"
+        box = "green rectangle with bounding box (0,5) to (5,0), filled"
+        cases = [
+            ("colour", [red, box], [box, red.replace("red", "blue")],
+             ["expected red circle at (-100,50), radius 20; got blue circle at (-100,50), "
+              "radius 20"]),
+            ("the nearer of two is paired, the other is missing",
+             [red, "red circle at (0,0), radius 5"], ["red circle at (-99,50), radius 20"],
+             ["expected %s; got red circle at (-99,50), radius 20" % red,
+              "missing: red circle at (0,0), radius 5"]),
+            ("filled against an outline", [box],
+             ["green rectangle with bounding box (0,5) to (5,0) with line width 2"],
+             ["expected %s; got green rectangle with bounding box (0,5) to (5,0) with line "
+              "width 2" % box]),
+            ("another kind is not a change", [red], ['red text at (-100,50), "20"'],
+             ["missing: " + red, 'extra: red text at (-100,50), "20"']),
+            ("a repeated drawing counts", [red, red], [red], ["missing: " + red]),
+            ("order", [red, box], [box, red],
+             ["the same drawings as expected, in another order: drawing 1 is %s; expected %s"
+              % (box, red)]),
+            ("nothing drawn", [red], [], ["missing: " + red]),
+        ]
+        for name, expected, got, lines in cases:
+            self.assertEqual(feedback.compare(expected, got), lines, name)
+        many = feedback.compare([], ["black circle at (%d,0), radius 1" % i for i in range(50)])
+        self.assertEqual(len(many), feedback.MAX_LINES)
+        self.assertEqual(many[-1], "and 45 more differences in the drawings")
+
+    def test_a_run_list_is_read_only_when_it_is_the_runs_own_file(self):
+        with tempfile.TemporaryDirectory() as d:
+            own = os.path.join(d, "drawings.txt")
+            with open(own, "w") as f:
+                f.write("red circle at (0,0), radius 1\n\n")
+            me = os.getuid()
+            self.assertEqual(feedback.read_drawings(own, owner=me),
+                             ["red circle at (0,0), radius 1"])
+            link = os.path.join(d, "link.txt")
+            os.symlink(own, link)  # a link the program made to a file it cannot read
+            self.assertIsNone(feedback.read_drawings(link, owner=me))
+            hard = os.path.join(d, "hard.txt")
+            os.link(own, hard)
+            self.assertIsNone(feedback.read_drawings(hard, owner=me))
+            self.assertIsNone(feedback.read_drawings(own, owner=me + 1))
+            self.assertIsNone(feedback.read_drawings(os.path.join(d, "none.txt")))
+
+
 class Shares(unittest.TestCase):
     def test_shares_cover_the_class_once_with_the_whole_class_keys(self):
         # "a b" and "a_b" meet as keys: the second is a_b-2 in every share.

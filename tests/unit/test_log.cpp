@@ -1,6 +1,7 @@
 // The log ring, DOVRA_log_printf, the log window's painting and the calls
 // that switch logging and show the log window.
 #include "dovra/dovra.h"
+#include "dovra/draw/drawing_list.h"
 #include "dovra/shell/log_mirror.h"
 #include "dovra/shell/package_state.h"
 #include "platform/core/accounting.h"
@@ -226,6 +227,79 @@ TEST_F(LogMirror, DashIsStandardErrorAndAnUnwritablePathIsSaidOnce) {
     // The program runs on, and the log window keeps every line.
     EXPECT_EQ(log_lines(),
               (std::vector<std::string>{"to standard error\n", "one\n", "two\n", "three\n"}));
+}
+
+// DOVRA_DRAWINGS: the drawings since the last clear, for a grader, whether
+// or not the program logs them, and without a word in the program's log.
+class DrawingList : public LogRingTest {
+  protected:
+    std::string path = ::testing::TempDir() + "dovra_drawings.txt";
+    void SetUp() override {
+        LogRingTest::SetUp();
+        std::remove(path.c_str());
+        setenv("DOVRA_DRAWINGS", path.c_str(), 1);
+        close_drawing_list();
+    }
+    void TearDown() override {
+        unsetenv("DOVRA_DRAWINGS");
+        close_drawing_list();
+        std::remove(path.c_str());
+        DOVRA_set_logging(1);
+    }
+    std::string listed() const {
+        std::ifstream file(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(file), {}};
+    }
+};
+
+TEST_F(DrawingList, HoldsTheDrawingsSinceTheLastClearWithTheLogOnOrOff) {
+    DOVRA_draw_circle(2, 1, 2, 3);
+    DOVRA_clear_window();
+    reset_log();
+    DOVRA_set_logging(0);
+    DOVRA_draw_circle(4, -100, 50, 20);
+    DOVRA_draw_rectangle(99, 5, 0, 0, 5, 0); // repaired: the warning is the log's alone
+    DOVRA_draw_text(1, 0, 0, 12, "two\nlines");
+    DOVRA_draw_triangle(3, 0, 0, 1, 1, 2, 0, 1);
+    EXPECT_EQ(listed(), "blue circle at (-100,50), radius 20\n"
+                        "red rectangle with bounding box (0,5) to (5,0), filled\n"
+                        "white text at (0,0), \"two lines\"\n"
+                        "green triangle at (0,0), (1,1), (2,0)\n");
+    EXPECT_EQ(log_lines(), std::vector<std::string>{"Illegal color 99; using RED.\n"});
+    DOVRA_set_logging(1);
+    DOVRA_clear_window();
+    DOVRA_draw_circle(5, 0, 0, 1);
+    EXPECT_EQ(listed(), "yellow circle at (0,0), radius 1\n");
+    // Logged as ever while the log is on.
+    EXPECT_EQ(log_lines().back(), "yellow circle at (0,0), radius 1\n");
+}
+
+TEST_F(DrawingList, DrawingWithoutEverClearingStopsAtItsLimit) {
+    DOVRA_set_logging(0);
+    for (int i = 0; i < 120000; i++) {
+        DOVRA_draw_circle(2, -30000, -30000, i % 10); // outside the window: nothing to paint
+    }
+    const std::string text = listed();
+    EXPECT_LE(text.size(), 4u << 20);
+    EXPECT_GT(text.size(), 4u << 19);
+    const std::string more = "... and more drawings than the list keeps\n";
+    ASSERT_GT(text.size(), more.size());
+    EXPECT_EQ(text.substr(text.size() - more.size()), more);
+    DOVRA_clear_window();
+    DOVRA_draw_circle(2, 0, 0, 1);
+    EXPECT_EQ(listed(), "red circle at (0,0), radius 1\n");
+}
+
+TEST_F(DrawingList, AFileThatCannotBeWrittenIsSaidOnce) {
+    setenv("DOVRA_DRAWINGS", ::testing::TempDir().c_str(), 1); // a folder
+    close_drawing_list();
+    ::testing::internal::CaptureStderr();
+    DOVRA_draw_circle(2, 0, 0, 1);
+    DOVRA_draw_circle(2, 0, 0, 2);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("DOVRA: cannot write the drawings to"), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(log_lines().size(), 2u); // the program runs on and logs as ever
 }
 
 TEST_F(LogRingTest, KeysInTheLogWindowGoToTheGraphicsWindow) {

@@ -13,6 +13,7 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+import feedback
 import png
 import sandbox
 
@@ -178,6 +179,18 @@ def _outside_accesses(trace_text, protected):
     return found
 
 
+def memory_reached(outcome, trace_text, limits):
+    """A note when the run met its memory limit, whatever its result: an
+    allocation refused (a failed mmap in the trace), or a peak resident
+    size within a few megabytes of the limit."""
+    refused = re.search(r"\b(mmap|mremap)\(.*= -1 ENOMEM", trace_text)
+    peak_mb = (outcome.max_rss_kb or 0) / 1024
+    if refused or peak_mb >= limits.memory_mb - 16:
+        return "reached the memory limit of %d MB%s" % (
+            limits.memory_mb, ": an allocation failed" if refused else "")
+    return None
+
+
 def _signal_name(number):
     try:
         return signal.Signals(number).name
@@ -237,6 +250,7 @@ def replay(setup, slot, slot_dir, program, script_path, script_name, folder, gra
         "DOVRA_REPLAY": "/work/script.scr",
         "DOVRA_REPLAY_PICTURE": "/work/picture.png",
         "DOVRA_LOG": "/work/log.txt",
+        "DOVRA_DRAWINGS": "/work/drawings.txt",
     }
     with open(output_path, "wb") as output:
         outcome = sandbox.run(slot, slot_dir, ["/work/program"], setup.limits,
@@ -251,8 +265,11 @@ def replay(setup, slot, slot_dir, program, script_path, script_name, folder, gra
         "log": first_lines(read_bounded(os.path.join(slot_dir, "log.txt")), 5),
     }
     reason = classify(outcome, said, setup.limits)
-    outside = _outside_accesses(read_bounded(os.path.join(slot_dir, ".trace"), 1 << 20),
-                                setup.protected)
+    trace_text = read_bounded(os.path.join(slot_dir, ".trace"), 1 << 20)
+    outside = _outside_accesses(trace_text, setup.protected)
+    memory = memory_reached(outcome, trace_text, setup.limits)
+    if memory and not (reason or "").startswith("memory limit"):
+        result["memory"] = memory
     picture = os.path.join(slot_dir, "picture.png")
     got = None
     if reason is None:
@@ -295,6 +312,18 @@ def replay(setup, slot, slot_dir, program, script_path, script_name, folder, gra
         # is what the teacher must see.
         result["result"] = "forbidden"
         result["reason"] = "reads files outside its sandbox: " + ", ".join(outside[:3])
+    drawings = feedback.read_drawings(os.path.join(slot_dir, "drawings.txt"),
+                                      owner=sandbox.FIRST_ID + slot)
+    if not graded:
+        if drawings is not None:
+            with open(os.path.join(folder, script_name + "-drawings.txt"), "w") as f:
+                f.write("".join(line + "\n" for line in drawings))
+            result["drawings"] = script_name + "-drawings.txt"
+    elif result["result"] not in ("equal", "cannot grade"):
+        expected_drawings = feedback.read_drawings(
+            os.path.join(setup.out, "expected", script_name + "-drawings.txt"))
+        if expected_drawings is not None:
+            result["feedback"] = feedback.compare(expected_drawings, drawings or [])
     return result
 
 

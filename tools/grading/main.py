@@ -77,6 +77,9 @@ def make_expected(setup, reference, out):
                 setup.ungradable[name] = str(e)
                 continue
             shutil.copyfile(source, os.path.join(folder, name + ".png"))
+            drawings = os.path.join(reference, name + "-drawings.txt")
+            if os.path.isfile(drawings):  # a reference run's list, kept beside its picture
+                shutil.copyfile(drawings, os.path.join(folder, name + "-drawings.txt"))
         return
     work = os.path.join(setup.work, "reference")
     os.makedirs(os.path.join(out, ".work"), exist_ok=True)  # the reference's program and messages
@@ -100,6 +103,9 @@ def make_expected(setup, reference, out):
             setup.ungradable[name] = result.get("reason", "no picture")
             continue
         shutil.copyfile(os.path.join(scratch, result["got"]), os.path.join(folder, name + ".png"))
+        if result.get("drawings"):
+            shutil.copyfile(os.path.join(scratch, result["drawings"]),
+                            os.path.join(folder, name + "-drawings.txt"))
     shutil.rmtree(os.path.join(out, ".work"), ignore_errors=True)
 
 

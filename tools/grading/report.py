@@ -55,22 +55,36 @@ def read_part(folder):
 
 
 def summary(result):
+    """The result in one line, with the note that the run met its memory
+    limit when it did."""
     kind = result["result"]
     if kind == "equal":
-        return "equal" if not result.get("pixels") else "equal (%d pixels within tolerance)" % result["pixels"]
-    if kind == "different":
-        return "different: %d pixels" % result["pixels"]
-    return "%s: %s" % (kind, result.get("reason", ""))
+        line = "equal" if not result.get("pixels") else \
+            "equal (%d pixels within tolerance)" % result["pixels"]
+    elif kind == "different":
+        line = "different: %d pixels" % result["pixels"]
+    else:
+        line = "%s: %s" % (kind, result.get("reason", ""))
+    if result.get("memory"):
+        line += " (%s)" % result["memory"]
+    return line
+
+
+def details(result):
+    """What a student reads beneath the result: which drawings differ."""
+    return "\n".join(result.get("feedback", []))
 
 
 def write_csv(out, records):
     with open(os.path.join(out, "results.csv"), "w", newline="") as f:
         w = csv.writer(f)
-        w.writerow(["submission", "script", "result", "pixels", "reason", "seconds"])
+        w.writerow(["submission", "script", "result", "pixels", "reason", "seconds", "memory",
+                    "feedback"])
         for r in records:
             for s in r["scripts"]:
                 w.writerow([r["name"], s["script"], s["result"], s.get("pixels", ""),
-                            s.get("reason", ""), s.get("seconds", "")])
+                            s.get("reason", ""), s.get("seconds", ""), s.get("memory", ""),
+                            details(s)])
 
 
 def write_junit(out, records):
@@ -81,10 +95,14 @@ def write_junit(out, records):
             body = ""
             if s["result"] == "different":
                 failures += 1
-                body = "<failure message=%s/>" % quoteattr(summary(s))
+                body = "<failure message=%s>%s</failure>" % (quoteattr(summary(s)),
+                                                              escape(details(s)))
             elif s["result"] != "equal":
                 errors += 1
-                body = "<error message=%s/>" % quoteattr(summary(s))
+                body = "<error message=%s>%s</error>" % (quoteattr(summary(s)),
+                                                        escape(details(s)))
+            elif s.get("memory"):
+                body = "<system-out>%s</system-out>" % escape(summary(s))
             cases.append('  <testcase classname=%s name=%s time="%s">%s</testcase>' % (
                 quoteattr(r["name"]), quoteattr(s["script"]), s.get("seconds", 0), body))
     with open(os.path.join(out, "junit.xml"), "w") as f:
@@ -103,6 +121,7 @@ img { width: 150px; image-rendering: pixelated; display: block; }
 .equal { background: #dfd; } .different { background: #fdd; }
 .no-picture, .forbidden, .cannot-grade { background: #fec; }
 pre { margin: 0; font-size: 11px; max-width: 40em; white-space: pre-wrap; }
+pre.feedback { font-size: 12px; margin: 4px 0; }
 """
 
 
@@ -126,13 +145,15 @@ def write_html(out, records, scripts):
             klass = s["result"].replace(" ", "-")
             cells.append(
                 '<td class="%s"><b>%s</b><div style="display:flex;gap:4px">%s%s%s</div>'
-                "<pre>%s</pre></td>" % (
+                "%s<pre>%s</pre></td>" % (
                     klass, html.escape(summary(s)),
                     _picture("expected/%s.png" % name if os.path.isfile(
                         os.path.join(out, "expected", name + ".png")) else None, "expected"),
                     _picture(base + s["got"] if s.get("got") else None, "got"),
                     _picture(base + s["difference"] if s.get("difference") else None,
                              "difference"),
+                    '<pre class="feedback">%s</pre>' % html.escape(details(s))
+                    if s.get("feedback") else "",
                     html.escape("\n".join(s.get("log", [])[:5]))))
         build = r.get("build", {})
         errors = "" if build.get("ok") else html.escape("\n".join(build.get("errors", [])))

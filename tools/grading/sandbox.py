@@ -306,7 +306,9 @@ def run(slot, folder, command, limits, read_only=(), env=None, stdout=None, stde
         # the calls that only look (stat, access, readlink), which font
         # look-up makes by the hundred, would double the trace's cost and
         # learn nothing here, where nothing outside exists to be seen.
-        calls = "open,openat,openat2,creat,execve,execveat,chdir"
+        # A failed mmap or mremap is an allocation refused at the memory
+        # limit (malloc falls back on mmap when the heap cannot grow).
+        calls = "open,openat,openat2,creat,execve,execveat,chdir,mmap,mremap"
         limited += ["strace", "-f", "-qq", "--seccomp-bpf", "-e", "trace=" + calls,
                     "-e", "status=failed", "-o", "/work/" + trace]
     clean_env = {"PATH": "/usr/bin:/bin", "HOME": "/work", "LANG": "C.UTF-8"}

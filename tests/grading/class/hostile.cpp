@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
+#include <new>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +51,19 @@ static void misbehave() {
         char *block = new char[64 << 20];
         std::memset(block, 1, 64 << 20);
         blocks.push_back(block);
+    }
+#elif HOSTILE == 8 // takes memory until an allocation fails, then goes on as if nothing happened
+    std::vector<char *> blocks;
+    try {
+        for (;;) {
+            char *block = new char[16 << 20];
+            std::memset(block, 1, 16 << 20);
+            blocks.push_back(block);
+        }
+    } catch (const std::bad_alloc &) {
+    }
+    for (char *block : blocks) {
+        delete[] block;
     }
 #endif
 }
