@@ -71,8 +71,16 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dovra.pc DESTINATION ${CMAKE_INSTALL_L
 install(TARGETS cone_builder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(NOT WIN32)
     install(PROGRAMS tools/grade.sh DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME dovra-grade)
-    install(FILES tools/grading/main.py tools/grading/class_grade.py tools/grading/feedback.py
-                  tools/grading/png.py tools/grading/report.py tools/grading/sandbox.py
-                  tools/grading/launch.c
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/dovra/grading)
+    set(dovra_grading_files
+        tools/grading/main.py tools/grading/class_grade.py tools/grading/feedback.py
+        tools/grading/gradescope.py tools/grading/png.py tools/grading/report.py
+        tools/grading/sandbox.py tools/grading/launch.c)
+    install(FILES ${dovra_grading_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/dovra/grading)
+    # The package's own source, which an autograder for Gradescope carries
+    # to build the package in Gradescope's container (dovra-grade gradescope).
+    set(dovra_source ${CMAKE_INSTALL_DATADIR}/dovra/source)
+    install(FILES CMakeLists.txt DESTINATION ${dovra_source})
+    install(DIRECTORY cmake dovra platform app examples DESTINATION ${dovra_source})
+    install(PROGRAMS tools/grade.sh DESTINATION ${dovra_source}/tools)
+    install(FILES ${dovra_grading_files} DESTINATION ${dovra_source}/tools/grading)
 endif()

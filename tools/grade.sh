@@ -14,11 +14,13 @@
 #
 #   tools/grade.sh class SUBMISSIONS --reference REF --scripts DIR --out REPORT [-j N]
 #   tools/grade.sh merge --out REPORT PART...
+#   tools/grade.sh gradescope --reference REF --scripts DIR --out autograder.zip [--points N]
 #
-# grade a whole class in a sandbox, or merge reports (docs/grading.md).
+# grade a whole class in a sandbox, merge reports, or make an autograder for
+# Gradescope (docs/grading.md).
 set -uo pipefail
 
-if [ "${1:-}" = class ] || [ "${1:-}" = merge ]; then
+if [[ ${1:-} =~ ^(class|merge|gradescope|gradescope-setup|gradescope-run)$ ]]; then
     here=$(dirname "$(readlink -f "$0")")
     for grading in "$here/grading" "$here/../share/dovra/grading"; do
         if [ -f "$grading/main.py" ]; then

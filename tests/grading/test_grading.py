@@ -262,27 +262,69 @@ int main(void) {
         outcome = sandbox.run(slot, folder, command, limits, trace=".trace")
         return class_grade.classify(outcome, "", limits)
 
+    CONNECTS = r"""
+#include <netinet/in.h>
+#include <sys/socket.h>
+int main(void) {
+    struct sockaddr_in to = {0};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(80);
+    to.sin_addr.s_addr = htonl(0x7f000001);
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    return connect(s, (struct sockaddr *)&to, sizeof to) == 0 ? 0 : 1;
+}
+"""
+
     def test_each_end_named_from_the_kernel(self):
+        # In bubblewrap, and with user ids and limits alone (where a
+        # container refuses namespaces): the same ends, the same names.
         limits = sandbox.Limits(wall=10, cpu=2, memory_mb=256)
         slot = sandbox.claim_slots(1)[0]
         with tempfile.TemporaryDirectory() as d:
             os.chmod(d, 0o755)
-            program = os.path.join(d, "two_threads")
-            subprocess.run(["cc", "-O0", "-pthread", "-x", "c", "-", "-o", program],
-                           input=self.TWO_THREADS.encode(), check=True)
-            cases = [
-                (["sh", "-c", "while :; do :; done"], "time limit: more than 2 s"),
-                (["/work/two_threads"], "time limit: more than 2 s"),
-                (["sh", "-c", "kill -9 $$"], "crashed (SIGKILL)"),
-                (["dd", "if=/dev/zero", "of=big", "bs=1M", "count=70"], "file size limit"),
-                (["sh", "-c", "exit 137"], "exited with code 137"),
-                (["sh", "-c", "exit 0"], None),
-            ]
-            for command, reason in cases:
-                got = self.run_in_slot(slot, os.path.join(d, "slot"), command, limits,
-                                       files=[program])
-                self.assertEqual(got if reason is None else got and got[:len(reason)],
-                                 reason, command)
+            programs = []
+            for name, source in (("two_threads", self.TWO_THREADS), ("connects", self.CONNECTS)):
+                programs.append(os.path.join(d, name))
+                subprocess.run(["cc", "-O0", "-pthread", "-x", "c", "-", "-o", programs[-1]],
+                               input=source.encode(), check=True)
+            folder = os.path.join(d, "slot")
+            for isolation in (sandbox.BUBBLEWRAP, sandbox.USER_IDS):
+                sandbox.isolation = isolation
+                inside = sandbox.seen_as(folder)
+                cases = [
+                    (["sh", "-c", "while :; do :; done"], "time limit: more than 2 s"),
+                    ([inside + "/two_threads"], "time limit: more than 2 s"),
+                    (["sh", "-c", "kill -9 $$"], "crashed (SIGKILL)"),
+                    (["dd", "if=/dev/zero", "of=big", "bs=1M", "count=70"], "file size limit"),
+                    (["sh", "-c", "exit 137"], "exited with code 137"),
+                    ([inside + "/connects"], "network: opened a network connection"),
+                    (["sh", "-c", "exit 0"], None),
+                ]
+                try:
+                    for command, reason in cases:
+                        got = self.run_in_slot(slot, folder, command, limits, files=programs)
+                        self.assertEqual(got if reason is None else got and got[:len(reason)],
+                                         reason, (isolation, command))
+                finally:
+                    sandbox.isolation = sandbox.BUBBLEWRAP
+
+    def test_isolation_is_chosen_by_trying_it(self):
+        slot = sandbox.claim_slots(1)[0]
+        with tempfile.TemporaryDirectory() as d:
+            os.chmod(d, 0o755)
+            said = sandbox.choose_isolation(slot, os.path.join(d, "probe"), allow_user_ids=True)
+            self.assertTrue(said.startswith("isolation: bubblewrap"), said)
+            # Where bubblewrap cannot run (here: it is not found), the class
+            # grader refuses, and the grader of one submission falls back.
+            sandbox.BWRAP = os.path.join(d, "bwrap")
+            try:
+                with self.assertRaises(OSError):
+                    sandbox.choose_isolation(slot, os.path.join(d, "probe"), allow_user_ids=False)
+                said = sandbox.choose_isolation(slot, os.path.join(d, "probe"), allow_user_ids=True)
+            finally:
+                sandbox.BWRAP = "bwrap"
+                sandbox.isolation = sandbox.BUBBLEWRAP
+            self.assertTrue(said.startswith("isolation: a user id of its own"), said)
 
     def test_two_graders_on_one_machine_keep_to_their_own_runs(self):
         # Another grader's looping run is under way while this one prepares

@@ -131,17 +131,18 @@ def build(setup, slot, slot_dir, source, program_out, messages_out):
     src = os.path.join(slot_dir, "src")
     _copy_sources(source, src)
     _own_tree(src, slot)
+    inside = sandbox.seen_as(slot_dir)
     files = []
     for root, dirs, names in os.walk(src):
         for n in sorted(names):
             if n.endswith(SOURCE_SUFFIXES):
-                files.append("/work/" + os.path.relpath(os.path.join(root, n), slot_dir))
+                files.append(inside + "/" + os.path.relpath(os.path.join(root, n), slot_dir))
     if not files:
         return False, "no source file (.cpp) in the submission"
     # g++'s own defaults (no optimisation), as a student's build has them;
     # without the package's debug information, which nobody reads here and
     # which makes the program 16 times larger and its link half as fast.
-    command = ["g++", "-std=c++17", "-Wl,--strip-debug", "-o", "/work/program"] + sorted(files)
+    command = ["g++", "-std=c++17", "-Wl,--strip-debug", "-o", inside + "/program"] + sorted(files)
     if shutil.which("ld.gold"):
         command.append("-fuse-ld=gold")  # links in half the time of the default linker
     command += setup.compile_flags
@@ -159,18 +160,19 @@ def build(setup, slot, slot_dir, source, program_out, messages_out):
     return True, outcome.seconds
 
 
-def _outside_accesses(trace_text, protected):
+def _outside_accesses(trace_text, protected, inside="/work"):
     """Paths outside the sandbox that the run tried to open or look at: a
-    relative path that climbs out of its folder, or anything under a
-    protected folder (other submissions, the reference, the scripts, homes)."""
+    relative path that climbs out of its folder (`inside`, as the run sees
+    it), or anything under a protected folder (other submissions, the
+    reference, the scripts, homes)."""
     found = []
     for line in trace_text.splitlines():
         m = re.search(r'"((?:[^"\\]|\\.)*)"', line)
         if not m:
             continue
         path = m.group(1)
-        resolved = os.path.normpath(path if path.startswith("/") else "/work/" + path)
-        outside = not path.startswith("/") and not (resolved + "/").startswith("/work/")
+        resolved = os.path.normpath(path if path.startswith("/") else inside + "/" + path)
+        outside = not path.startswith("/") and not (resolved + "/").startswith(inside + "/")
         for root in protected:
             if (resolved + "/").startswith(root.rstrip("/") + "/"):
                 outside = True
@@ -246,14 +248,15 @@ def replay(setup, slot, slot_dir, program, script_path, script_name, folder, gra
         sandbox.give(os.path.join(slot_dir, f), slot)
     os.chmod(os.path.join(slot_dir, "program"), 0o755)
     output_path = os.path.join(folder, script_name + "-output.txt")
+    inside = sandbox.seen_as(slot_dir)
     env = {
-        "DOVRA_REPLAY": "/work/script.scr",
-        "DOVRA_REPLAY_PICTURE": "/work/picture.png",
-        "DOVRA_LOG": "/work/log.txt",
-        "DOVRA_DRAWINGS": "/work/drawings.txt",
+        "DOVRA_REPLAY": inside + "/script.scr",
+        "DOVRA_REPLAY_PICTURE": inside + "/picture.png",
+        "DOVRA_LOG": inside + "/log.txt",
+        "DOVRA_DRAWINGS": inside + "/drawings.txt",
     }
     with open(output_path, "wb") as output:
-        outcome = sandbox.run(slot, slot_dir, ["/work/program"], setup.limits,
+        outcome = sandbox.run(slot, slot_dir, [inside + "/program"], setup.limits,
                               read_only=[setup.package_bind] if setup.package_bind else [],
                               env=env, stdout=output, stderr=subprocess.STDOUT,
                               trace=".trace")
@@ -266,7 +269,7 @@ def replay(setup, slot, slot_dir, program, script_path, script_name, folder, gra
     }
     reason = classify(outcome, said, setup.limits)
     trace_text = read_bounded(os.path.join(slot_dir, ".trace"), 1 << 20)
-    outside = _outside_accesses(trace_text, setup.protected)
+    outside = _outside_accesses(trace_text, setup.protected, inside)
     memory = memory_reached(outcome, trace_text, setup.limits)
     if memory and not (reason or "").startswith("memory limit"):
         result["memory"] = memory
@@ -358,7 +361,9 @@ def grade_submission(setup, slot, name, source, key):
         ok, detail = build(setup, slot, slot_dir, source, program, messages_path)
     except (OSError, ValueError) as e:
         ok, detail = False, "cannot be read: %s" % e
-    messages = read_bounded(messages_path)
+    # The compiler names the files as the sandbox saw them: by their own
+    # names in the submission, for whoever reads its messages.
+    messages = read_bounded(messages_path).replace(sandbox.seen_as(slot_dir) + "/src/", "")
     record["build"] = {"ok": ok, "errors": [l for l in first_lines(messages, 40)
                                             if "error" in l][:5] or first_lines(messages, 5)}
     if not ok:

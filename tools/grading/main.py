@@ -4,6 +4,7 @@
                     [-j N] [--tolerance PIXELS[,CHANNEL]] [--package PREFIX]
                     [--shard K/N]
   dovra-grade merge --out REPORT PART...
+  dovra-grade gradescope --reference REF --scripts DIR --out autograder.zip [--points N]
 
 With --shard K/N, only the K-th of N shares of the submissions is graded:
 every machine that lists the same folder makes the same split, so N
@@ -22,6 +23,7 @@ import subprocess
 import sys
 
 import class_grade
+import gradescope
 import png
 import report
 import sandbox
@@ -119,6 +121,20 @@ def parse_tolerance(text):
     return parts[0], parts[1] if len(parts) > 1 else 0
 
 
+def setup_for_container(package_bind, compile_flags, scripts, out, protected, limits,
+                        build_limits, tolerance):
+    """A Setup for the grader in Gradescope's container, where the package
+    is installed under /usr/local."""
+    pixels, channel = parse_tolerance(tolerance)
+    flags, prefix = package_flags(installed_prefix())
+    if package_bind is None and not prefix.startswith("/usr/"):
+        package_bind = (prefix, prefix)  # installed by setup.sh: every user may read it
+    return class_grade.Setup(package_bind=package_bind, compile_flags=compile_flags or flags,
+                             scripts=scripts, out=out, protected=protected, limits=limits,
+                             build_limits=build_limits, tolerance_pixels=pixels,
+                             tolerance_channel=channel)
+
+
 def parse_shard(text):
     """(K, N) from "K/N", 1 <= K <= N; (1, 1) for the whole class."""
     if not text:
@@ -188,8 +204,11 @@ def grade_with(args, package_bind, flags, scripts, submissions, out, protected, 
         tolerance_pixels=pixels, tolerance_channel=channel)
     jobs = args.jobs or os.cpu_count() or 1
     try:
-        sandbox.claim_slots(jobs)  # user ids of this grader's own, held to its end
+        slots = sandbox.claim_slots(jobs)  # user ids of this grader's own, held to its end
         setup.work = sandbox.work_folder()
+        # Other submissions lie beside each one: only namespaces keep them apart.
+        print(sandbox.choose_isolation(slots[0], os.path.join(setup.work, "probe"),
+                                       allow_user_ids=False))
     except OSError as e:
         fail("no sandbox to run in: %s" % e)
     try:
@@ -286,13 +305,39 @@ def main(argv):
     m = commands.add_parser("merge", help="one report from several parts")
     m.add_argument("--out", required=True)
     m.add_argument("parts", nargs="+")
+    g = commands.add_parser("gradescope", help="an autograder for Gradescope (a zip)")
+    g.add_argument("--reference", required=True,
+                   help="the teacher's program (a .cpp file or a folder of sources)")
+    g.add_argument("--scripts", required=True, help="a folder of scripts (*.scr)")
+    g.add_argument("--out", required=True, help="the zip to write (autograder.zip)")
+    g.add_argument("--points", type=float, default=1, help="points per script (1)")
+    g.add_argument("--visibility", default="visible", choices=gradescope.VISIBILITIES,
+                   help="when students see each script's result (visible)")
+    g.add_argument("--tolerance", default="0", help="PIXELS[,CHANNEL] allowed to differ")
+    g.add_argument("--time", type=float, default=10.0, help="wall seconds per replay")
+    g.add_argument("--build-time", type=float, default=120.0, help="wall seconds per build")
+    g.add_argument("--memory", type=int, default=1024, help="MB of memory per run")
+    # The two halves that the bundle's setup.sh and run_autograder call.
+    gs = commands.add_parser("gradescope-setup")
+    gs.add_argument("source")
+    gr = commands.add_parser("gradescope-run")
+    gr.add_argument("source")
+    gr.add_argument("--submission")
+    gr.add_argument("--results")
     args = parser.parse_args(argv)
     if args.command == "class":
         if args.jobs < 0:
             fail("-j takes a number of jobs from 1")
         grade_class(args)
-    else:
+    elif args.command == "merge":
         merge(args)
+    elif args.command == "gradescope":
+        gradescope.make_bundle(args, parse_tolerance)
+    elif args.command == "gradescope-setup":
+        gradescope.setup_in_container(args.source, setup_for_container, make_expected)
+    else:
+        gradescope.run_in_container(args.source, setup_for_container, args.submission,
+                                    args.results)
 
 
 if __name__ == "__main__":

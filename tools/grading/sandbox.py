@@ -10,6 +10,12 @@ namespace ends every process a run leaves behind. A seccomp filter kills a
 process that opens an internet socket, so that an attempt is named, not
 only refused.
 
+Where bubblewrap cannot make namespaces (a container that refuses them, as
+Gradescope's may, or a chroot), a run can still have its own user id, its
+limits and the network filter, without namespaces: the grader of one
+submission (dovra-grade gradescope) runs so, and says so; what the run may
+not read is then kept from it by the files' modes alone.
+
 A worker's user id is its own on the whole machine, not only in its grader:
 a lock held for the grader's life claims it, so that two graders at once
 (two teachers, or two shards of one class) never end each other's runs."""
@@ -45,6 +51,13 @@ WORK_FOLDERS = "/var/tmp/dovra-grade"
 
 _claimed = {}  # slot: the descriptor whose lock holds it
 
+# How runs are isolated: BUBBLEWRAP, or USER_IDS where namespaces cannot be
+# had (choose_isolation).
+BUBBLEWRAP = "bubblewrap"
+USER_IDS = "user ids"
+isolation = BUBBLEWRAP
+BWRAP = "bwrap"  # the program
+
 
 class Limits:
     def __init__(self, wall=20.0, cpu=10, memory_mb=1024, processes=64, file_mb=64):
@@ -72,6 +85,36 @@ def check_tools():
     except OSError as e:
         return "the sandbox's launcher cannot be built: %s" % e
     return None
+
+
+def choose_isolation(slot, folder, allow_user_ids):
+    """Tries a run in bubblewrap as the slot's user; where it fails, runs
+    use separate user ids and limits without namespaces when
+    `allow_user_ids`, and otherwise grading cannot go on (OSError). Returns
+    a line that says which, and why."""
+    global isolation
+    isolation = BUBBLEWRAP
+    prepare_slot(folder, slot)
+    said = os.path.join(folder, ".probe")
+    with open(said, "wb") as output:
+        outcome = run(slot, folder, ["/usr/bin/true"], Limits(wall=30), stdout=output,
+                      stderr=subprocess.STDOUT)
+    with open(said, "rb") as f:
+        why = " ".join(f.read(400).decode(errors="replace").split())
+    shutil.rmtree(folder, ignore_errors=True)
+    if outcome.exit_code == 0:
+        return ("isolation: bubblewrap (namespaces of its own: no network, only the system's "
+                "folders to see), a user id of its own and limits")
+    if not allow_user_ids:
+        raise OSError("bubblewrap cannot make its namespaces here: %s" % (why or "no reason given"))
+    isolation = USER_IDS
+    return ("isolation: a user id of its own, limits and no network, without namespaces "
+            "(bubblewrap cannot make them here: %s)" % (why or "no reason given"))
+
+
+def seen_as(folder):
+    """The path by which a run sees its folder."""
+    return "/work" if isolation == BUBBLEWRAP else folder
 
 
 def _root_folder(path, mode):
@@ -269,10 +312,13 @@ def run(slot, folder, command, limits, read_only=(), env=None, stdout=None, stde
     With `trace` (a file name in the folder), file accesses that failed are
     traced there."""
     uid = FIRST_ID + slot
-    bwrap = [
+    as_user = [
         "setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups",
         "--inh-caps=-all", "--bounding-set=-all",
-        "bwrap", "--unshare-all", "--die-with-parent", "--new-session",
+    ]
+    inside = seen_as(folder)
+    bwrap = [
+        BWRAP, "--unshare-all", "--die-with-parent", "--new-session",
         "--ro-bind", "/usr", "/usr",
         "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
         "--symlink", "usr/bin", "/bin", "--symlink", "usr/sbin", "/sbin",
@@ -295,8 +341,14 @@ def run(slot, folder, command, limits, read_only=(), env=None, stdout=None, stde
     # The launcher writes how the command ended to this pipe, which only it
     # holds inside the sandbox.
     report_read, report_write = os.pipe()
+    if isolation == BUBBLEWRAP:
+        wrapper = as_user + bwrap + ["--", LAUNCHER_INSIDE, str(report_write), "-1"]
+    else:
+        # No namespaces: the launcher puts the run under the network filter.
+        wrapper = as_user + ["--", launcher(), str(report_write),
+                             str(seccomp_read if seccomp_read is not None else -1)]
     limited = [
-        LAUNCHER_INSIDE, str(report_write), str(limits.cpu),
+        str(limits.cpu),
         str(limits.memory_mb * 1024 * 1024), str(limits.processes),
         str(limits.file_mb * 1024 * 1024), "--",
     ]
@@ -310,14 +362,17 @@ def run(slot, folder, command, limits, read_only=(), env=None, stdout=None, stde
         # limit (malloc falls back on mmap when the heap cannot grow).
         calls = "open,openat,openat2,creat,execve,execveat,chdir,mmap,mremap"
         limited += ["strace", "-f", "-qq", "--seccomp-bpf", "-e", "trace=" + calls,
-                    "-e", "status=failed", "-o", "/work/" + trace]
-    clean_env = {"PATH": "/usr/bin:/bin", "HOME": "/work", "LANG": "C.UTF-8"}
+                    "-e", "status=failed", "-o", inside + "/" + trace]
+    clean_env = {"PATH": "/usr/bin:/bin", "HOME": inside, "LANG": "C.UTF-8"}
+    if isolation != BUBBLEWRAP:
+        clean_env["TMPDIR"] = inside  # no /tmp of its own
     clean_env.update(env or {})
     outcome = Outcome()
     start = time.monotonic()
     process = subprocess.Popen(
-        bwrap + ["--"] + limited + command,
+        wrapper + limited + command,
         env=clean_env,
+        cwd=folder,
         stdin=subprocess.DEVNULL,
         stdout=stdout,
         stderr=stderr,
