@@ -23,15 +23,18 @@ for jobs in 1 2; do
         --out "$work/report-$jobs" --package "$work/prefix" -j "$jobs" >"$work/said-$jobs"
     read -r seconds kb user system <"$work/time-$jobs"
     echo "-j $jobs: $seconds s wall, $user s user + $system s system processor time," \
-        "peak memory $((kb / 1024)) MB; $(sed 's/; report.*//' "$work/said-$jobs")"
+        "peak memory $((kb / 1024)) MB; $(tail -1 "$work/said-$jobs" | sed 's/; report.*//')"
 done
 read -r one _ _ _ <"$work/time-1"
 read -r two _ _ _ <"$work/time-2"
 echo "speed-up at -j 2: $(python3 -c "print(round($one / $two, 2))")"
 # The results without the time each run took.
+# The results without the time each took (every column but "seconds").
 results() {
     python3 -c 'import csv, sys
-for row in csv.reader(open(sys.argv[1])): print(row[:-1])' "$1"
+for row in csv.DictReader(open(sys.argv[1])):
+    del row["seconds"]
+    print(row)' "$1"
 }
 if [ "$(results "$work/report-1/results.csv")" = "$(results "$work/report-2/results.csv")" ]; then
     echo "results at -j 1 and -j 2: the same"

@@ -9,7 +9,13 @@
 #                         the web build's emscripten, Node.js, Chromium and
 #                         dpkg-dev (tools/web-deps.sh fetches FreeType's
 #                         source), npm for the studio's packages, and what
-#                         grading a class needs (Python 3, bubblewrap, strace)
+#                         grading a class needs (Python 3, bubblewrap, strace;
+#                         debootstrap for the Gradescope bundle's test;
+#                         Slurm with munge, an ssh server, GNU parallel and
+#                         rsync, with iproute2 and procps, for the test that
+#                         grades a class across machines). A server package
+#                         installed here neither starts nor starts at boot:
+#                         the tests start their own servers.
 set -euo pipefail
 
 packages=(
@@ -25,7 +31,8 @@ if [ "${1:-test}" != run ]; then
         wine64 xdotool imagemagick
         clang libclang-rt-14-dev
         emscripten nodejs chromium firefox-esr dpkg-dev
-        python3 bubblewrap strace
+        python3 bubblewrap strace debootstrap
+        slurm-wlm munge openssh-server openssh-client parallel rsync iproute2 procps
     )
 fi
 
@@ -53,5 +60,32 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# A server package's install starts its service (sshd, munged, Slurm's
+# daemons) listening on every address, and slurmd's fails without a
+# cluster. Unless the machine has a policy of its own (as container images
+# do), one that refuses every start holds while apt-get runs.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\n# tools/setup.sh: no service starts while it installs.\nexit 101\n' |
+        "${sudo[@]}" tee "$policy" >/dev/null
+    "${sudo[@]}" chmod 0755 "$policy"
+    trap '"${sudo[@]}" rm -f "$policy"' EXIT
+fi
+servers=()
+for service in openssh-server:ssh munge:munge slurmctld:slurmctld slurmd:slurmd; do
+    if ! dpkg-query -W -f='${Status}' "${service%%:*}" 2>/dev/null | grep -q "install ok installed"; then
+        servers+=("${service#*:}")
+    fi
+done
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+# Nor does a server installed now start at boot.
+for service in "${servers[@]}"; do
+    if [ -e "/etc/init.d/$service" ] || [ -e "/lib/systemd/system/$service.service" ]; then
+        if command -v systemctl >/dev/null; then
+            "${sudo[@]}" systemctl disable --quiet "$service" 2>/dev/null || true
+        else
+            "${sudo[@]}" update-rc.d "$service" disable >/dev/null 2>&1 || true
+        fi
+    fi
+done

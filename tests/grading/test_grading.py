@@ -7,6 +7,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "grading"))
@@ -325,6 +326,27 @@ int main(void) {
                 sandbox.BWRAP = "bwrap"
                 sandbox.isolation = sandbox.BUBBLEWRAP
             self.assertTrue(said.startswith("isolation: a user id of its own"), said)
+
+    def test_a_user_id_that_a_process_has_is_not_claimed(self):
+        # A grader in a chroot or a container on the same kernel has a lock
+        # folder of its own: its runs show only as processes of the id.
+        busy = sandbox.FIRST_ID + 900
+        sleeper = subprocess.Popen(["setpriv", "--reuid=%d" % busy, "--regid=%d" % busy,
+                                    "--clear-groups", "sleep", "30"])
+        try:
+            for _ in range(100):
+                if sandbox._processes(busy):
+                    break
+                time.sleep(0.01)
+            claim = "import sys; sys.path.insert(0, sys.argv[1]); import sandbox; " \
+                    "print(sandbox.claim_slots(1, start=900)[0])"
+            grading = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "grading")
+            got = subprocess.run([sys.executable, "-c", claim, grading], capture_output=True,
+                                 text=True, check=True).stdout.strip()
+            self.assertNotEqual(got, "900")
+        finally:
+            sleeper.kill()
+            sleeper.wait()
 
     def test_two_graders_on_one_machine_keep_to_their_own_runs(self):
         # Another grader's looping run is under way while this one prepares

@@ -16,6 +16,7 @@ package's source (dovra/), the reference (reference/), the scripts
 
 import json
 import os
+import random
 import shutil
 import stat
 import sys
@@ -295,7 +296,9 @@ def _grade_one(source, make_setup, submission, results):
     try:
         os.symlink(os.path.join(source, "expected"), os.path.join(out, "expected"))
         setup = _setup_for(source, config, out, protected, make_setup)
-        slot = sandbox.claim_slots(1)[0]
+        # Containers on one host share the kernel's count of each user id's
+        # processes: a slot picked at random keeps clear of the others.
+        slot = sandbox.claim_slots(1, start=random.randrange(sandbox.MAX_SLOTS))[0]
         setup.work = sandbox.work_folder()
         isolation = sandbox.choose_isolation(slot, os.path.join(setup.work, "probe"), True)
         for name in config["scripts"]:

@@ -180,16 +180,35 @@ def launcher():
     return path
 
 
-def claim_slots(count):
+def _ids_in_use():
+    """The slot user ids that some live process has: a grader that does not
+    share our lock folder (one in a chroot or a container with a /run of its
+    own, on the same kernel) may be using them."""
+    busy = set()
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                uid = os.stat("/proc/" + entry).st_uid
+            except OSError:
+                continue
+            if FIRST_ID <= uid < FIRST_ID + MAX_SLOTS:
+                busy.add(uid)
+    return {uid for uid in busy if _processes(uid)}
+
+
+def claim_slots(count, start=0):
     """`count` slots that no other grader on this machine holds, each claimed
     for as long as this process lives (the kernel lets go of a lock when its
-    holder ends, however it ends)."""
+    holder ends, however it ends). A slot whose user id some process has is
+    passed over, lock or no lock. The search starts at slot `start`."""
     _root_folder(LOCKS, 0o700)
     found = [slot for slot in _claimed]
-    for slot in range(MAX_SLOTS):
+    busy = _ids_in_use() if len(found) < count else set()
+    for n in range(MAX_SLOTS):
+        slot = (start + n) % MAX_SLOTS
         if len(found) >= count:
             break
-        if slot in _claimed:
+        if slot in _claimed or FIRST_ID + slot in busy:
             continue
         fd = os.open(os.path.join(LOCKS, "slot-%d" % slot),
                      os.O_RDWR | os.O_CREAT | os.O_CLOEXEC | os.O_NOFOLLOW, 0o600)

@@ -1,0 +1,392 @@
+#!/usr/bin/env bash
+# The Gradescope autograder bundle (dovra-grade gradescope) in a root laid
+# out as Gradescope's container is: a fresh Debian 12 minbase root from
+# debootstrap (cached as a tarball, a fresh copy each run), the bundle
+# unpacked in /autograder/source, its setup.sh run there as root, then its
+# run_autograder once for each submission: a correct one, one split into
+# two files and a header, a wrong one (a circle in another colour) and one
+# that does not compile. Each results.json is checked: fields, scores out
+# of --points 2, the feedback naming the drawings that differ, the
+# compiler's error, and the isolation the grader says it used (in a chroot,
+# user namespaces are refused, so the fallback). Needs root.
+# (the class: make_class.sh)
+# Usage: gradescope_e2e.sh SOURCE-DIR BUILD-DIR
+# DOVRA_KEEP_GRADESCOPE=1 keeps the work folder (its mounts are undone).
+set -uo pipefail
+source_dir=$(readlink -f "$1")
+build=$2 # unused: setup.sh builds the package from the bundle's source
+: "$build"
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "the Gradescope bundle's test needs root (debootstrap, chroot): skipped"
+    exit 77
+fi
+
+cache=${DOVRA_TEST_CACHE:-/var/cache/dovra-tests}
+base_tar="$cache/bookworm-minbase.tar"
+mirror=http://deb.debian.org/debian
+points=2
+scripts=(clicks ticks)
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+# PHASE took how long, since the last call.
+phase_start=$SECONDS
+took() {
+    printf 'phase %-28s %4d s\n' "$1:" $((SECONDS - phase_start))
+    phase_start=$SECONDS
+}
+# The mount points under FOLDER, deepest first.
+mounts_under() {
+    findmnt -rn -o TARGET | awk -v p="$1" 'index($0, p "/") == 1 || $0 == p' | sort -r
+}
+# Unmounts (lazily) everything under FOLDER; 1 if anything is left.
+unmount_all() {
+    local target
+    while read -r target; do
+        [ -n "$target" ] && umount -l "$target"
+    done < <(mounts_under "$1")
+    [ -z "$(mounts_under "$1")" ]
+}
+# Processes whose root is ROOT (what the chroot left running), one pid a line.
+processes_in() {
+    local p
+    for p in /proc/[0-9]*; do
+        [ "$(readlink "$p/root" 2>/dev/null)" = "$1" ] && echo "${p#/proc/}"
+    done
+}
+
+# On leaving the namespace: kills what the chroot left running, undoes the
+# mounts.
+# shellcheck disable=SC2317 # run by the EXIT trap
+cleanup_inside() {
+    local pid
+    for pid in $(processes_in "$root"); do
+        [ -n "${signalled:-}" ] ||
+            echo "FAIL: left running in the root: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+        kill -KILL "$pid" 2>/dev/null
+    done
+    unmount_all "$work" || echo "FAIL: still mounted: $(mounts_under "$work" | tr '\n' ' ')"
+}
+# On leaving the test: the work folder removed, never while anything is
+# mounted in it.
+# shellcheck disable=SC2317 # run by the EXIT trap
+cleanup() {
+    if ! unmount_all "$work"; then
+        echo "FAIL: still mounted, so not removed: $(mounts_under "$work" | tr '\n' ' ')"
+        return
+    fi
+    if [ -n "${DOVRA_KEEP_GRADESCOPE:-}" ]; then
+        rm -f "$work/pid" # not a killed run's, to be removed by the next
+        echo "kept: $work"
+    else
+        rm -rf "$work"
+    fi
+}
+# Runs COMMAND... in the background and waits for it, so that a signal is
+# handled at once rather than when COMMAND ends; COMMAND's exit code.
+child=""
+run_child() {
+    local status
+    "$@" &
+    child=$!
+    wait "$child"
+    status=$?
+    child=""
+    return "$status"
+}
+# shellcheck disable=SC2317 # run by the signal traps
+on_signal() {
+    if [ -n "$child" ]; then
+        # unshare --fork ignores the signal: its child is told too.
+        # shellcheck disable=SC2046 # pids
+        kill -TERM "$child" $(pgrep -P "$child") 2>/dev/null
+        wait "$child"
+    fi
+    exit 1
+}
+# The file systems a program in the root expects, and the package cache.
+mount_in_root() {
+    mount -t proc proc "$root/proc" || return 1
+    mount --bind /dev "$root/dev" || return 1
+    mount --bind /dev/pts "$root/dev/pts" || return 1
+    mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" || return 1
+    if ! mount -t sysfs sysfs "$root/sys"; then
+        mount --rbind /sys "$root/sys" || return 1
+    fi
+    mount -t tmpfs -o mode=1777 tmpfs "$root/tmp" || return 1
+    # The grader's slot locks shared with the graders outside the root: a
+    # slot is a user id, and user ids are the machine's, not the root's, so
+    # a grader in the root that took a slot that one outside holds would
+    # end that one's runs, and have its own ended.
+    mkdir -p /run/dovra-grade "$root/run/dovra-grade" || return 1
+    chmod 0700 /run/dovra-grade "$root/run/dovra-grade" || return 1
+    mount --bind /run/dovra-grade "$root/run/dovra-grade" || return 1
+    # Downloaded packages are kept between runs (what apt fetches is the
+    # same each time; the root itself is fresh).
+    mkdir -p "$cache/apt-archives/partial"
+    mount --bind "$cache/apt-archives" "$root/var/cache/apt/archives"
+}
+
+for tool in debootstrap unshare chroot findmnt unzip python3 flock; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (tools/setup.sh)"; exit 1; }
+done
+
+# ---------------------------------------------------------------------------
+# Inside mount and process namespaces of its own (see the end of the file),
+# as a container is: the root, its mounts, setup.sh and the submissions.
+# Nothing mounted here is seen outside, the grader in the root sees (and
+# may end) only processes in here, and it all goes away with the
+# namespaces, however the run ends.
+if [ -n "${DOVRA_GRADESCOPE_WORK:-}" ]; then
+    work=$DOVRA_GRADESCOPE_WORK
+    root="$work/root"
+    # On a signal, cleanup_inside ends what runs in the root.
+    trap cleanup_inside EXIT
+    trap 'signalled=1; exit 1' INT TERM HUP
+
+    mkdir -p "$root"
+    tar -C "$root" --numeric-owner -xf "$base_tar" || { echo "FAIL: extracting $base_tar"; exit 1; }
+    mount_in_root || { echo "FAIL: mounting in the root"; exit 1; }
+    cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+    # As in an image being built: packages that setup.sh installs start no
+    # service.
+    printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+    chmod 0755 "$root/usr/sbin/policy-rc.d"
+    # Gradescope's layout: the bundle unpacked in /autograder/source.
+    mkdir -p "$root/autograder/source"
+    unzip -q "$work/autograder.zip" -d "$root/autograder/source" || { echo "FAIL: unzip"; exit 1; }
+    took "root laid out"
+
+    # Commands in the root see only a plain environment, not this one's.
+    # shellcheck disable=SC2317 # run by run_child
+    in_root() {
+        chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+    }
+    run_child in_root bash -c 'cd /autograder/source && bash ./setup.sh' </dev/null >"$work/setup.log" 2>&1
+    status=$?
+    took "setup.sh"
+    if [ "$status" -ne 0 ]; then
+        echo "FAIL: setup.sh exit code $status; its log ends:"
+        tail -n 40 "$work/setup.log"
+        exit 1
+    fi
+    if [ ! -x "$root/autograder/source/run_autograder" ]; then
+        fail "run_autograder is not executable in the bundle (Gradescope runs it as a program)"
+    fi
+    cp -p "$root/autograder/source/run_autograder" "$root/autograder/run_autograder"
+
+    # SUBMISSION-NAME FILE...: a submission in /autograder/submission, graded;
+    # its results.json is left in $work/results-NAME.json.
+    grade() {
+        local name=$1 status
+        shift
+        rm -rf "$root/autograder/submission" "$root/autograder/results"
+        mkdir -p "$root/autograder/submission" "$root/autograder/results"
+        cp "$@" "$root/autograder/submission/"
+        run_child in_root timeout 600 /autograder/run_autograder </dev/null >"$work/run-$name.log" 2>&1
+        status=$?
+        took "run_autograder: $name"
+        [ "$status" -eq 0 ] || fail "run_autograder for $name: exit code $status (log: below)"
+        if [ ! -f "$root/autograder/results/results.json" ]; then
+            fail "run_autograder for $name wrote no results.json; its output ends:"
+            tail -n 30 "$work/run-$name.log"
+            return
+        fi
+        cp "$root/autograder/results/results.json" "$work/results-$name.json"
+        [ "$status" -eq 0 ] || tail -n 30 "$work/run-$name.log"
+        local pid
+        for pid in $(processes_in "$root"); do
+            fail "$name left running: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+            kill -KILL "$pid" 2>/dev/null
+        done
+    }
+    class="$work/class"
+    grade correct "$class/submissions/correct.cpp"
+    grade split "$work/split/"*
+    grade wrong "$class/submissions/wrong.cpp"
+    grade no_compile "$class/submissions/no_compile.cpp"
+
+    # Each results.json against what that submission must get.
+    python3 - "$work" "$points" "${scripts[@]}" <<'PY' || fail "results.json (above)"
+import json, os, sys
+work, points, scripts = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
+blue = "expected blue circle at ({0}), radius 10; got green circle at ({0}), radius 10"
+# submission: (score of each script, what each script's output must hold)
+expected = {
+    "correct": (points, ["equal"]),
+    "split": (points, ["equal"]),
+    "wrong": (0, ["different:"]),
+    "no_compile": (0, ["no picture: does not build", "missing_name"]),
+}
+# The small circles that each script's clicks draw.
+clicked = {"clicks": [blue.format("100,100"), blue.format("-50,20")],
+           "ticks": [blue.format("-200,-150"), blue.format("250,200")]}
+bad = []
+for who, (score, holds) in expected.items():
+    path = os.path.join(work, "results-%s.json" % who)
+    if not os.path.exists(path):
+        continue  # already failed: no results.json
+    try:
+        results = json.load(open(path))
+    except ValueError as e:
+        bad.append("%s: results.json is not JSON: %s" % (who, e))
+        continue
+    def check(ok, what):
+        if not ok:
+            bad.append("%s: %s" % (who, what))
+        return ok
+    if not check(isinstance(results, dict) and isinstance(results.get("tests"), list),
+                 "no tests list: %r" % results):
+        continue
+    output, isolation = results.get("output"), []
+    if check(isinstance(output, str), "no top-level output"):
+        isolation = [l for l in output.splitlines() if l.startswith("isolation:")]
+        check(isolation, "the top-level output names no isolation: %r" % output)
+        # In a chroot, no user namespace can be had: bubblewrap cannot run.
+        check(not any(l.startswith("isolation: bubblewrap") for l in isolation),
+              "bubblewrap claimed in a chroot: %r" % isolation)
+    tests = results["tests"]
+    names = [str(t.get("name", "")) for t in tests]
+    check(sorted(n[:-4] if n.endswith(".scr") else n for n in names) == sorted(scripts),
+          "tests %r, not one for each script %r" % (names, scripts))
+    total = 0
+    for t in tests:
+        name = t.get("name")
+        for field in ("name", "score", "max_score", "output", "visibility"):
+            check(field in t, "test %s has no %s" % (name, field))
+        check(t.get("max_score") == points, "%s: max_score %r, not %g" % (name, t.get("max_score"), points))
+        check(t.get("visibility") == "visible", "%s: visibility %r" % (name, t.get("visibility")))
+        check(t.get("score") == score, "%s: score %r, not %g" % (name, t.get("score"), score))
+        text = t.get("output") or ""
+        for piece in holds:
+            check(piece in text, "%s: the output does not hold %r:\n%s" % (name, piece, text))
+        script = str(name)[:-4] if str(name).endswith(".scr") else str(name)
+        if who == "wrong" and script in clicked:
+            lines = [l for l in text.splitlines() if "circle" in l]
+            check(lines == clicked[script],
+                  "%s: the drawings named %r, not %r" % (name, lines, clicked[script]))
+        if who in ("correct", "split"):
+            check("circle" not in text, "%s: feedback for an equal picture:\n%s" % (name, text))
+        total += t.get("score") or 0
+    check(results.get("score") == total, "score %r, not the sum of the tests' %r" % (results.get("score"), total))
+    print("%-10s score %s; %s" % (who, results.get("score"), " | ".join(
+        "%s %s/%s" % (t.get("name"), t.get("score"), t.get("max_score")) for t in tests)))
+    if who == "correct" and isolation:
+        print("           " + isolation[0])
+    if who == "wrong":
+        print("           " + next((l for l in (tests[0].get("output") or "").splitlines()
+                                       if "circle" in l), ""))
+for b in bad:
+    print("FAIL:", b)
+sys.exit(1 if bad else 0)
+PY
+    exit $((failures > 0))
+fi
+
+# ---------------------------------------------------------------------------
+# Outside: the base root (cached), the bundle, then the part above in
+# namespaces of its own.
+
+# Work folders left by runs that were killed (their mounts went with their
+# namespace): removed when nothing is mounted there and their run has ended.
+for old in "${TMPDIR:-/tmp}"/dovra-gradescope.*; do
+    [ -f "$old/pid" ] || continue
+    kill -0 "$(cat "$old/pid")" 2>/dev/null && continue
+    [ -z "$(mounts_under "$old")" ] && rm -rf "$old"
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/dovra-gradescope.XXXXXX") || exit 1
+echo $$ >"$work/pid"
+trap cleanup EXIT
+trap on_signal INT TERM HUP
+
+# The base root: Debian 12 minbase, made again when a month old. Made in a
+# mount namespace of its own too (debootstrap mounts /proc and /sys in it).
+mkdir -p "$cache"
+exec {lock}>"$cache/bookworm-minbase.lock"
+flock "$lock"
+# What a killed making left (only the lock's holder makes one).
+for old in "$cache"/making.*; do
+    [ -d "$old" ] && [ -z "$(mounts_under "$old")" ] && rm -rf "$old"
+done
+if [ -z "$(find "$base_tar" -mtime -30 2>/dev/null)" ]; then
+    echo "making the base root (debootstrap, some minutes)"
+    fresh=$(mktemp -d "$cache/making.XXXXXX")
+    unshare --mount --propagation private \
+        debootstrap --variant=minbase bookworm "$fresh/root" "$mirror" >"$work/debootstrap.log" 2>&1
+    status=$?
+    if [ "$status" -ne 0 ] || [ -n "$(mounts_under "$fresh")" ]; then
+        echo "FAIL: debootstrap exit code $status; its log ends:"
+        tail -n 30 "$work/debootstrap.log"
+        unmount_all "$fresh" && rm -rf "$fresh"
+        exit 1
+    fi
+    # No packages from the making are kept in the root itself.
+    rm -rf "$fresh/root/var/cache/apt/archives/"*.deb
+    if ! tar -C "$fresh/root" --numeric-owner -cf "$fresh/root.tar" . ||
+        ! mv "$fresh/root.tar" "$base_tar"; then
+        echo "FAIL: writing $base_tar"
+        rm -rf "$fresh"
+        exit 1
+    fi
+    rm -rf "$fresh"
+fi
+flock -u "$lock"
+took "base root"
+
+# The class, and the bundle made from the source tree (it needs no
+# installed package).
+"$source_dir/tests/grading/make_class.sh" "$work/class" || { echo "FAIL: make_class.sh"; exit 1; }
+mkdir -p "$work/scripts"
+for s in "${scripts[@]}"; do
+    cp "$work/class/scripts/$s.scr" "$work/scripts/"
+done
+# The correct submission again, its drawing in a second file with a header.
+mkdir -p "$work/split"
+cat >"$work/split/circles.h" <<'EOF'
+// What the main file calls to draw a click.
+void draw_click(int x, int y);
+EOF
+cat >"$work/split/circles.cpp" <<'EOF'
+#include "circles.h"
+#include "dovra/dovra.h"
+
+void draw_click(int x, int y) {
+    DOVRA_draw_circle(4, x, y, 10);
+}
+EOF
+sed -e 's/DOVRA_draw_circle(4, x, y, 10);/draw_click(x, y);/' \
+    -e 's|#include "dovra/dovra.h"|#include "dovra/dovra.h"\n#include "circles.h"|' \
+    "$work/class/reference.cpp" >"$work/split/main.cpp"
+grep -q 'draw_click(x, y)' "$work/split/main.cpp" || { echo "FAIL: the split submission"; exit 1; }
+
+"$source_dir/tools/grade.sh" gradescope --reference "$work/class/reference.cpp" \
+    --scripts "$work/scripts" --out "$work/autograder.zip" --points "$points" >"$work/bundle.log" 2>&1
+status=$?
+took "bundle"
+if [ "$status" -ne 0 ] || [ ! -f "$work/autograder.zip" ]; then
+    echo "FAIL: grade.sh gradescope: exit code $status; its output:"
+    tail -n 30 "$work/bundle.log"
+    exit 1
+fi
+# Gradescope looks for both at the zip's root.
+listing=$(unzip -Z1 "$work/autograder.zip")
+for f in setup.sh run_autograder; do
+    grep -qx "$f" <<<"$listing" || fail "$f is not at the root of the bundle"
+done
+
+run_child env DOVRA_GRADESCOPE_WORK="$work" unshare --mount --propagation private \
+    --pid --fork --kill-child --mount-proc "$0" "$source_dir" "$build"
+status=$?
+[ "$status" -eq 0 ] || failures=$((failures + 1))
+# Nothing mounted in there is seen out here.
+leaked=$(mounts_under "$work")
+[ -z "$leaked" ] || fail "mounts seen outside the test's namespace: $leaked"
+echo "total: $SECONDS s"
+
+[ "$failures" -eq 0 ] && echo "gradescope bundle: all checks passed"
+exit $((failures > 0))
