@@ -233,7 +233,9 @@ TEST_F(LogMirror, DashIsStandardErrorAndAnUnwritablePathIsSaidOnce) {
 // or not the program logs them, and without a word in the program's log.
 class DrawingList : public LogRingTest {
   protected:
-    std::string path = ::testing::TempDir() + "dovra_drawings.txt";
+    // A file of each test's own: ctest runs the tests in parallel.
+    std::string path = ::testing::TempDir() + "dovra_drawings_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     void SetUp() override {
         LogRingTest::SetUp();
         std::remove(path.c_str());
