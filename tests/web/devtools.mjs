@@ -149,7 +149,15 @@ export async function launch(executable = '/usr/bin/chromium') {
                 async waitFor(expression, seconds = 20) {
                     const end = Date.now() + seconds * 1000;
                     for (;;) {
-                        const value = await page.evaluate(expression);
+                        let value;
+                        try {
+                            value = await page.evaluate(expression);
+                        } catch (e) {
+                            // A page that reloads itself (a first visit
+                            // under its service worker) ends the evaluation
+                            // under way: ask the new page.
+                            if (!/navigated or closed|context was destroyed|Cannot find context/.test(e.message)) throw e;
+                        }
                         if (value) return value;
                         if (Date.now() > end) throw new Error(`timed out waiting for ${expression}`);
                         await new Promise(r => setTimeout(r, 50));
