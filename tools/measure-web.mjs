@@ -1,10 +1,12 @@
 // Measures the cone builder's page in Debian's headless Chromium, served on
-// 127.0.0.1: time to the first frame (cache disabled), the bytes of the page
-// (and gzip-compressed), frames shown in 10 s with the animation running
-// (one per tick), and the processor time of the browser's whole process tree
-// over 10 s, animating and on a blank page.
+// 127.0.0.1: time to the first frame (a first visit in a fresh profile,
+// which registers the page's service worker and reloads once under it, then
+// later visits, which it serves), the bytes of the page (and
+// gzip-compressed), frames shown in 10 s with the animation running (one per
+// tick), and the processor time of the browser's whole process tree over
+// 10 s, animating and on a blank page.
 //
-//   node tools/measure-web.mjs [WEB-BUILD]   (default build/web)
+//   node tools/measure-web.mjs [WEB-BUILD]   (default build/web: tools/web.sh build)
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -13,19 +15,20 @@ import {launch, serve} from '../tests/web/devtools.mjs';
 const webBuild = path.resolve(process.argv[2] || 'build/web');
 const folder = path.join(webBuild, 'cone_builder');
 if (!fs.existsSync(path.join(folder, 'index.html'))) {
-    console.error(`measure-web: no page in ${folder}: cmake --build --preset web first`);
+    console.error(`measure-web: no page in ${folder}: tools/web.sh build first`);
     process.exit(2);
 }
 
 let total = 0, compressed = 0;
-for (const file of ['index.html', 'cone_builder.js', 'cone_builder.wasm', 'cone_builder.data']) {
+for (const file of ['index.html', 'page.js', 'page.css', 'program_worker.js', 'sw.js', 'program.wasm',
+                    'fonts/LiberationSans-Regular.ttf', 'fonts/LiberationMono-Regular.ttf']) {
     const bytes = fs.readFileSync(path.join(folder, file));
     const gz = zlib.gzipSync(bytes, {level: 9}).length;
     total += bytes.length;
     compressed += gz;
-    console.log(`${file.padEnd(20)} ${String(bytes.length).padStart(9)} bytes, gzip ${String(gz).padStart(8)}`);
+    console.log(`${file.padEnd(34)} ${String(bytes.length).padStart(9)} bytes, gzip ${String(gz).padStart(8)}`);
 }
-console.log(`${'all of it'.padEnd(20)} ${String(total).padStart(9)} bytes, gzip ${String(compressed).padStart(8)}`);
+console.log(`${'all of it'.padEnd(34)} ${String(total).padStart(9)} bytes, gzip ${String(compressed).padStart(8)}`);
 
 // Processor time (ms) of a process and all its descendants, from /proc.
 function treeCpuMs(root) {
@@ -56,27 +59,35 @@ const {server, origin} = await serve(webBuild);
 const browser = await launch();
 try {
     const page = await browser.page();
-    await page.send('Network.enable');
-    await page.send('Network.setCacheDisabled', {cacheDisabled: true});
-    const firsts = [];
-    for (let i = 0; i < 5; i++) {
-        await page.navigate(`${origin}/cone_builder/index.html?load=${i}`);
-        await page.waitFor('window.Module && Module.dovraPage && Module.dovraPage.framesShown > 0');
-        firsts.push(Math.round(await page.evaluate('Module.dovraPage.firstFrameMs')));
-    }
-    console.log(`first frame, ms after the navigation began (5 loads, cache disabled): ${firsts.join(', ')}`);
+    const firstFrame = async (address) => {
+        await page.navigate(address);
+        await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
+        return Math.round(await page.evaluate('dovraPage.firstFrameMs'));
+    };
+    // The first visit reloads once under the service worker: its figure is
+    // from the start of that reload's navigation, the time before it apart.
+    const started = Date.now();
+    const first = await firstFrame(`${origin}/cone_builder/index.html`);
+    console.log(`first visit (fresh profile): first frame ${first} ms after its last navigation began, ` +
+                `${Date.now() - started} ms in all`);
+    const later = [];
+    for (let i = 0; i < 5; i++) later.push(await firstFrame(`${origin}/cone_builder/index.html?load=${i}`));
+    console.log(`later visits: first frame ${later.join(', ')} ms after the navigation began`);
 
     const seconds = 10;
-    const framesBefore = await page.evaluate('Module.dovraPage.framesShown');
+    const framesBefore = await page.evaluate('dovraPage.framesShown');
     const cpuBefore = treeCpuMs(browser.pid);
     await new Promise(r => setTimeout(r, seconds * 1000));
     const cpuAnimating = treeCpuMs(browser.pid) - cpuBefore;
-    const frames = (await page.evaluate('Module.dovraPage.framesShown')) - framesBefore;
+    const frames = (await page.evaluate('dovraPage.framesShown')) - framesBefore;
     console.log(`frames shown in ${seconds} s, animating (one per tick): ${frames}`);
     console.log(`browser processor time over ${seconds} s, animating: ${cpuAnimating} ms ` +
                 `(${(cpuAnimating / seconds / 10).toFixed(1)}% of a core)`);
 
     await page.navigate('about:blank');
+    // The page's processes end with it: the blank page's count starts once
+    // they have gone.
+    await new Promise(r => setTimeout(r, 2000));
     const blankBefore = treeCpuMs(browser.pid);
     await new Promise(r => setTimeout(r, seconds * 1000));
     const cpuBlank = treeCpuMs(browser.pid) - blankBefore;

@@ -6,9 +6,10 @@
 #   tools/setup.sh        everything the tests need besides (tools/test.sh):
 #                         GoogleTest, Google Benchmark, the Windows cross
 #                         compilers, Wine, xdotool, ImageMagick, clang, and
-#                         the web build's emscripten, Node.js, Chromium and
-#                         dpkg-dev (tools/web-deps.sh fetches FreeType's
-#                         source), npm for the studio's packages, and what
+#                         Node.js, Chromium, Firefox and dpkg-dev
+#                         (tools/web-deps.sh fetches FreeType's source) for
+#                         the studio and the web pages, npm for the studio's
+#                         packages, and what
 #                         grading a class needs (Python 3, bubblewrap, strace;
 #                         debootstrap for the Gradescope bundle's test;
 #                         Slurm with munge, an ssh server, GNU parallel and
@@ -30,7 +31,7 @@ if [ "${1:-test}" != run ]; then
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
         wine64 xdotool imagemagick
         clang libclang-rt-14-dev
-        emscripten nodejs chromium firefox-esr dpkg-dev
+        nodejs chromium firefox-esr dpkg-dev
         python3 bubblewrap strace debootstrap
         slurm-wlm munge openssh-server openssh-client parallel rsync iproute2 procps
     )

@@ -2,9 +2,10 @@
 # Installs what is missing, builds and runs every test: the Linux suite, the
 # same suite with AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
 # suite under Wine, the 32-bit Windows build (built and linked only), and a
-# bounded fuzzing run of script playback, the web pages in headless
-# Chromium (against the linux build's replay pictures), and the studio: its
-# site built, its compiler and runtime in Node, its page in headless Chromium.
+# bounded fuzzing run of script playback, the studio (its site built, its
+# compiler and runtime in Node, its page in headless Chromium and Firefox),
+# and the web pages built on the studio's runtime, in headless Chromium
+# (against the linux build's replay pictures).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,11 +33,10 @@ stage "windows-x64: build" build windows-x64
 stage "windows-x64: test under Wine" tools/with-xvfb.sh ctest --preset windows-x64
 stage "windows-x86: build" build windows-x86
 stage "fuzz: script playback, 60 s" tools/fuzz.sh 60
-stage "web: FreeType for WebAssembly" tools/web-deps.sh
-stage "web: build" build web
-stage "web: browser tests" ctest --preset web
 stage "studio: build" tools/studio.sh build
 stage "studio: tests" node --test --test-concurrency=1 tests/studio/
+stage "web: pages" tools/web.sh build
+stage "web: browser tests" node tests/web/browser_test.mjs build/web build/linux/app/cone_builder
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then

@@ -1,37 +1,26 @@
 #!/bin/sh
-# Builds FreeType for WebAssembly from Debian's own source package (the
-# version of the machine's libfreetype6, with Debian's patches), so that the
-# web build renders glyphs exactly as the native build does. The result is
-# cached under build/web-deps/; a second run does nothing.
+# Fetches FreeType's source from Debian's own source package (the version of
+# the machine's libfreetype6, with Debian's patches), which the studio's
+# build compiles for WebAssembly, so that the studio and the web pages
+# render glyphs exactly as the native build does. Prints the folder it lies
+# in; cached under build/web-deps/, so a second run fetches nothing.
 #
 # The source package is fetched through a private apt directory whose
 # deb-src entries are derived, at run time, from the machine's own apt
 # sources: neither the system's configuration nor any file of ours names a
 # mirror.
 #
-#   tools/web-deps.sh          fetch the source and build it with emscripten
-#   tools/web-deps.sh source   fetch the source only (the studio builds it),
-#                              and print the folder it lies in
+#   tools/web-deps.sh [source]
 set -eu
-mode=${1:-build}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps="$root/build/web-deps"
-prefix="$deps/freetype"
-export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
-
-if [ "$mode" = build ] && [ -f "$prefix/lib/libfreetype.a" ]; then
-    exit 0
-fi
 
 die() {
     echo "web-deps.sh: $*" >&2
     exit 1
 }
 
-if [ "$mode" = build ]; then
-    command -v emcmake >/dev/null || die "emcmake not found (install the package emscripten: tools/setup.sh)"
-fi
 command -v dpkg-source >/dev/null || die "dpkg-source not found (install the package dpkg-dev)"
 version=$(dpkg-query -W -f='${source:Version}' libfreetype6 2>/dev/null) ||
     die "libfreetype6 is not installed: its version names the source to build"
@@ -81,18 +70,4 @@ if [ ! -d "$src/freetype-$version" ]; then
     rm -rf "$src.tmp"
 fi
 
-if [ "$mode" = source ]; then
-    echo "$src/freetype-$version"
-    exit 0
-fi
-
-echo "web-deps.sh: building freetype $version for WebAssembly" >&2
-build="$deps/freetype-build"
-rm -rf "$build"
-emcmake cmake -S "$src/freetype-$version" -B "$build" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON >/dev/null
-cmake --build "$build" -j2 >/dev/null
-cmake --install "$build" >/dev/null
-echo "web-deps.sh: freetype installed in $prefix" >&2
+echo "$src/freetype-$version"

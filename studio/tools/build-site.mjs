@@ -163,7 +163,11 @@ const contents = crypto.createHash('sha256');
 for (const f of files) if (f.path !== 'sw.js') contents.update(f.path).update(fs.readFileSync(path.join(out, f.path)));
 const version = contents.digest('hex').slice(0, 16);
 const worker = path.join(out, 'sw.js');
-fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace('__STUDIO_VERSION__', version));
+const shell = ['./', 'index.html', 'about.html', 'studio.js', 'studio.css', 'program_worker.js',
+               'examples.json', 'files.json', 'sdk.zip', 'fonts/LiberationSans-Regular.ttf',
+               'fonts/LiberationMono-Regular.ttf', 'toolchain/compiler_worker.js'];
+fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace('__VERSION__', version)
+    .replace('__SHELL__', JSON.stringify(shell)));
 fs.writeFileSync(path.join(out, 'files.json'), JSON.stringify({version, files}));
 const total = files.reduce((n, f) => n + f.bytes, 0);
 console.log(`build-site: ${files.length} files, ${(total / 1e6).toFixed(1)} MB, in ` +

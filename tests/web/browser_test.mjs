@@ -11,9 +11,9 @@
 //
 //   node tests/web/browser_test.mjs WEB-BUILD NATIVE-PROGRAM
 //
-// WEB-BUILD is the web preset's folder (build/web), NATIVE-PROGRAM the
-// native cone builder (build/linux/app/cone_builder). Exit code 0 when all
-// checks pass.
+// WEB-BUILD is the pages' folder (build/web, from tools/web.sh build),
+// NATIVE-PROGRAM the native cone builder (build/linux/app/cone_builder).
+// Exit code 0 when all checks pass.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -35,6 +35,15 @@ for (const [what, file] of [['the web build', path.join(webBuild, 'cone_builder'
 }
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'dovra-web-test-'));
+// Node ends when nothing is left to wait for: a browser that went away
+// leaves a check waiting for ever, and must not pass for a finished run.
+let finished = false;
+process.on('exit', () => {
+    if (!finished) {
+        console.log('FAIL  the browser tests stopped before their end (did the browser go away?)');
+        process.exitCode = 1;
+    }
+});
 let passed = 0, failed = 0;
 function report(name, ok, detail = '') {
     console.log(`${ok ? 'PASS' : 'FAIL'}  ${name}${detail ? ': ' + detail : ''}`);
@@ -67,7 +76,7 @@ function nativePicture(script, name) {
 async function pagePicture(page, id = 0) {
     const encoded = await page.evaluate(`(() => {
         const canvas = document.getElementById('dovra-canvas-${id}');
-        const w = Module.dovraPage.windows[${id}];
+        const w = dovraPage.view.windows.get(${id});
         const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
         const out = new Uint8Array(w.width * w.height * 3);
         for (let y = 0; y < w.height; y++) for (let x = 0; x < w.width; x++) {
@@ -126,8 +135,8 @@ try {
 
     await check('the cone builder page loads and shows its first frame', async () => {
         await page.navigate(address);
-        await page.waitFor('window.Module && Module.dovraPage && Module.dovraPage.framesShown > 0');
-        const ms = Math.round(await page.evaluate('Module.dovraPage.firstFrameMs'));
+        await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
+        const ms = Math.round(await page.evaluate('dovraPage.firstFrameMs'));
         const facts = await page.evaluate(`JSON.stringify({
             title: document.title,
             css: [document.getElementById('dovra-canvas-0').style.width,
@@ -191,7 +200,7 @@ try {
     await page.navigate(address);
     await page.evaluate('localStorage.clear()');
     await page.reload();
-    await page.waitFor('Module.dovraPage && Module.dovraPage.framesShown > 0');
+    await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
     await page.evaluate('window.notReloaded = true');
 
     const ctrl = async (letter, tab = page) => {
@@ -202,7 +211,7 @@ try {
         await tab.key('keyUp', {key: 'Control', code: 'ControlLeft', windowsVirtualKeyCode: 17});
     };
     const menuItem = text => page.evaluate(`(() => {
-        const w = Module.dovraPage.windows[0];
+        const w = dovraPage.view.windows.get(0);
         const item = w.menus[0].item.items.find(i => !i.separator && i.text.replace('&', '').startsWith(${JSON.stringify(text)}));
         return item ? JSON.stringify(item) : '';
     })()`).then(j => j ? JSON.parse(j) : null);
@@ -220,9 +229,9 @@ try {
     await check('Ctrl+L reaches the program (Logging checked) and does not leave the page', async () => {
         const before = (await menuItem('Logging')).checked;
         await ctrl('l');
-        await page.waitFor(`Module.dovraPage.windows[0].menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Logging')).checked === ${!before}`, 5);
+        await page.waitFor(`dovraPage.view.windows.get(0).menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Logging')).checked === ${!before}`, 5);
         await ctrl('l');
-        await page.waitFor(`Module.dovraPage.windows[0].menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Logging')).checked === ${before}`, 5);
+        await page.waitFor(`dovraPage.view.windows.get(0).menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Logging')).checked === ${before}`, 5);
         if (!(await page.evaluate('window.notReloaded === true'))) throw new Error('the page was left');
     });
 
@@ -245,8 +254,8 @@ try {
 
     await check('a reload keeps DOVRA.SCR', async () => {
         await page.reload();
-        await page.waitFor('Module.dovraPage && Module.dovraPage.framesShown > 0');
-        const file = await page.evaluate(`(() => { try { return new TextDecoder('latin1').decode(FS.readFile('DOVRA.SCR')); } catch (e) { return ''; } })()`);
+        await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
+        const file = await page.evaluate('dovraPage.script');
         if (!recorded || file !== recorded) throw new Error(`after the reload: ${JSON.stringify(file.slice(0, 80))}`);
     });
 
@@ -274,7 +283,7 @@ try {
             const tab = await browser.page();
             await tab.navigate(address);
             await tab.evaluate('localStorage.clear()');
-            await tab.waitFor('Module.dovraPage && Module.dovraPage.framesShown > 0');
+            await tab.waitFor('window.dovraPage && dovraPage.framesShown > 0');
             const box = JSON.parse(await tab.evaluate(
                 `JSON.stringify(document.getElementById('dovra-canvas-0').getBoundingClientRect())`));
             await ctrl('r', tab);
@@ -298,16 +307,16 @@ try {
     await check('a native recording, loaded and played in the page (Ctrl+P), gives the native picture', async () => {
         const recording = fs.readFileSync(new URL('./native_recording.scr', import.meta.url), 'latin1');
         await page.navigate(address);
-        await page.waitFor('Module.dovraPage && Module.dovraPage.framesShown > 0');
+        await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
         await new Promise(r => setTimeout(r, 450));
         // Playback halts the page's animation; the ticks the page had
         // before it set the phase its native replay starts from.
-        await page.evaluate(`Module.dovraPage.loadScript(new File([${JSON.stringify(recording)}], 'native.scr')); 1`);
+        await page.evaluate(`dovraPage.loadScript(new File([${JSON.stringify(recording)}], 'native.scr')); 1`);
         await page.waitFor(`document.getElementById('dovra-status').textContent.startsWith('Loaded')`, 5);
         await ctrl('p');
         // Played to its end: Playback's check mark goes again.
         await new Promise(r => setTimeout(r, 1000));
-        await page.waitFor(`!Module.dovraPage.windows[0].menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Playback')).checked`, 10);
+        await page.waitFor(`!dovraPage.view.windows.get(0).menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Playback')).checked`, 10);
         const shown = await pagePicture(page);
         // The live ticks before Ctrl+P count modulo the animation's 50 frames.
         for (let ticks = 0; ticks < 50; ticks++) {
@@ -324,7 +333,7 @@ try {
 
     // The live page again (the last check left a replay that has ended).
     await page.navigate(address);
-    await page.waitFor('Module.dovraPage && Module.dovraPage.framesShown > 0');
+    await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
 
     await check('Alt+R opens the Run menu with its check marks, separators and grayed lines', async () => {
         await page.key('rawKeyDown', {key: 'Alt', code: 'AltLeft', windowsVirtualKeyCode: 18, modifiers: 1});
@@ -338,7 +347,7 @@ try {
             checked: [...document.querySelectorAll('.dovra-menu .dovra-check')].filter(c => c.textContent).length})`, 5));
         await page.key('rawKeyDown', {key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27});
         await page.key('keyUp', {key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27});
-        const wanted = JSON.parse(await page.evaluate(`JSON.stringify(Module.dovraPage.windows[0].menus[0].item.items.filter(i => i.checked).length)`));
+        const wanted = JSON.parse(await page.evaluate(`JSON.stringify(dovraPage.view.windows.get(0).menus[0].item.items.filter(i => i.checked).length)`));
         if (shown.rows < 9 || shown.separators < 1 || shown.grayed < 4 || shown.checked !== wanted) {
             throw new Error(`menu shown as ${JSON.stringify(shown)}`);
         }
@@ -359,7 +368,7 @@ try {
     ];
     for (const [name, bytes] of HOSTILE) {
         await check(`a script of ${name}, loaded and played, leaves the page answering clicks`, async () => {
-            await page.evaluate(`Module.dovraPage.loadScript(new File([new Uint8Array(${JSON.stringify(bytes)})], 'hostile.scr')); 1`);
+            await page.evaluate(`dovraPage.loadScript(new File([new Uint8Array(${JSON.stringify(bytes)})], 'hostile.scr')); 1`);
             await page.waitFor(`document.getElementById('dovra-status').textContent.startsWith('Loaded')`, 5);
             await ctrl('p');
             await new Promise(r => setTimeout(r, 1000));
@@ -367,22 +376,22 @@ try {
             await ctrl('p');
             const stillPlaying = await menuItem('Playback');
             if (stillPlaying.checked) await ctrl('p');
-            await page.waitFor(`!Module.dovraPage.windows[0].menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Playback')).checked`, 5);
+            await page.waitFor(`!dovraPage.view.windows.get(0).menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Playback')).checked`, 5);
             await ctrl('r');
             const box = JSON.parse(await page.evaluate(
                 `JSON.stringify(document.getElementById('dovra-canvas-0').getBoundingClientRect())`));
             await page.click(box.x + 47, box.y + 15);
-            await page.waitFor(`new TextDecoder('latin1').decode(FS.readFile('DOVRA.SCR')).includes('DOVRA_MOUSE(-250, 233);')`, 5);
+            await page.waitFor(`dovraPage.script.includes('DOVRA_MOUSE(-250, 233);')`, 5);
             await ctrl('r');
             if (page.errors.length) throw new Error(page.errors.join('; '));
-            if (await page.evaluate('Module.dovraPage.ended !== null')) throw new Error('the program ended');
+            if (await page.evaluate('dovraPage.ended !== null')) throw new Error('the program ended');
         });
     }
 
     for (const example of ['bouncing_ball', 'click_shapes']) {
         await check(`the ${example} page loads and shows its first frame`, async () => {
             await page.navigate(`${origin}/${example}/index.html`);
-            await page.waitFor('window.Module && Module.dovraPage && Module.dovraPage.framesShown > 0');
+            await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
             if (page.errors.length) throw new Error(page.errors.join('; '));
         });
     }
@@ -406,7 +415,7 @@ try {
         const own = await serve(folder);
         try {
             await page.navigate(`${own.origin}/index.html`);
-            await page.waitFor('window.Module && Module.dovraPage && Module.dovraPage.framesShown > 0');
+            await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
             const picture = await pagePicture(page);
             // The red circle at the centre of the client area.
             const centre = picture.pixels[(picture.height >> 1) * picture.width + (picture.width >> 1)];
@@ -424,5 +433,6 @@ try {
     server.close();
     fs.rmSync(scratch, {recursive: true, force: true});
 }
+finished = true;
 console.log(`browser tests: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

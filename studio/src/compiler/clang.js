@@ -10,8 +10,8 @@ export const TARGET = '--target=wasm32-wasip1';
 // longjmp through WebAssembly's exception handling (the form that Node 20,
 // Chromium and Firefox ESR all run).
 const SJLJ = ['-mllvm', '-wasm-enable-sjlj', '-mllvm', '-wasm-use-legacy-eh'];
-export const C_FLAGS = [TARGET, '-O2', ...SJLJ];
-export const CXX_FLAGS = [TARGET, '-std=c++17', '-O2', '-fno-exceptions', '-Wall', '-Wextra', ...SJLJ];
+export const C_FLAGS = [TARGET, '-O2', '-msimd128', ...SJLJ];
+export const CXX_FLAGS = [TARGET, '-std=c++17', '-O2', '-msimd128', '-fno-exceptions', '-Wall', '-Wextra', ...SJLJ];
 // A program's data starts above 64 KiB, as on Win32, where no pointer lies
 // below it: the layer (as Win32) takes a name below 0x10000 for an atom.
 export const LINK_FLAGS = [TARGET, '-Wl,--stack-first', '-Wl,-z,stack-size=1048576', '-lsetjmp'];

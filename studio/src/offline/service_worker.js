@@ -1,15 +1,16 @@
-// The studio's service worker: keeps every file of the site in the
-// browser's cache as it is first fetched, so that the studio opens,
-// compiles and runs with no network after the first visit; and serves each
-// file with the two headers that isolate the page (its program's worker
-// waits on memory shared with the page, which browsers allow only to an
-// isolated page), so any static web host will do.
-const VERSION = '__STUDIO_VERSION__';
-const CACHE = 'dovra-studio-' + VERSION;
+// The service worker of the studio and of every program's page: keeps each
+// file of the site in the browser's cache as it is first fetched, so that
+// the page opens and runs with no network after the first visit; and serves
+// each file with the two headers that isolate the page (its program's
+// worker waits on memory shared with the page, which browsers allow only to
+// an isolated page), so any static web host will do. The build fills in the
+// version (a digest of the site's files) and the files fetched at once.
+const VERSION = '__VERSION__';
 // Fetched at once, so that a page opened offline has its shell.
-const SHELL = ['./', 'index.html', 'about.html', 'studio.js', 'studio.css', 'program_worker.js',
-               'examples.json', 'files.json', 'sdk.zip', 'fonts/LiberationSans-Regular.ttf',
-               'fonts/LiberationMono-Regular.ttf', 'toolchain/compiler_worker.js'];
+const SHELL = __SHELL__;
+// Several pages may share an origin: each keeps a cache of its own folder.
+const PREFIX = 'dovra ' + self.registration.scope + ' ';
+const CACHE = PREFIX + VERSION;
 
 self.addEventListener('install', (event) => {
     event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(SHELL)).then(() => self.skipWaiting()));
@@ -17,8 +18,8 @@ self.addEventListener('install', (event) => {
 
 self.addEventListener('activate', (event) => {
     event.waitUntil(caches.keys()
-        .then((keys) => Promise.all(keys.filter((k) => k.startsWith('dovra-studio-') && k !== CACHE)
-            .map((k) => caches.delete(k))))
+        .then((keys) => Promise.all(keys.filter((k) => (k.startsWith(PREFIX) || k.startsWith('dovra-studio-')) &&
+                                                      k !== CACHE).map((k) => caches.delete(k))))
         .then(() => self.clients.claim()));
 });
 
@@ -44,7 +45,7 @@ async function respond(request) {
         if (response.ok && response.type === 'basic') await cache.put(key.href, response.clone());
         return isolated(response);
     } catch {
-        return new Response('The studio is offline and this file was never fetched: ' + key.pathname,
+        return new Response('The page is offline and this file was never fetched: ' + key.pathname,
                             {status: 503, headers: {'Content-Type': 'text/plain'}});
     }
 }

@@ -8,6 +8,7 @@ import {addFiles, projectZip} from '../projects/zip.js';
 import {Editor} from './editor.js';
 import {ensureIsolation} from './isolation.js';
 import {ProgramView} from './program_view.js';
+import {CLOSE_GRACE_MS} from './program_runner.js';
 import {Runner} from './runner.js';
 import './studio.css';
 import './program_view.css';
@@ -249,10 +250,6 @@ async function run() {
     status(`Running (compiled in ${(compiled.ms / 1000).toFixed(1)} s).`);
     state.view.focus();
 }
-
-// How long a program asked to close (as its close box does) has to end by
-// itself before Stop ends it: time to write a recording's last run of ticks.
-const CLOSE_GRACE_MS = 250;
 
 function stop(byUser = true) {
     $('stop').disabled = true;

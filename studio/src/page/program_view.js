@@ -161,6 +161,7 @@ export class ProgramView {
         w.menuBar.setAttribute('role', 'menubar');
         w.menuBar.hidden = true;
         w.canvas = element('canvas', 'dovra-client', w.panel);
+        w.canvas.id = 'dovra-canvas-' + id;
         w.canvas.tabIndex = 0;
         w.canvas.setAttribute('aria-label', w.title);
         w.source = document.createElement('canvas');
@@ -172,8 +173,15 @@ export class ProgramView {
     showWindow(id, visible) {
         const w = this.windows.get(id);
         if (!w) return;
+        const hadKeyboard = w.panel.contains(document.activeElement);
         w.panel.hidden = !visible;
         if (!visible && this.openMenu && this.openMenu.window === w) this.closeMenu();
+        if (!visible && hadKeyboard) {
+            // As Windows activates another window when the active one is
+            // hidden: the keyboard goes to a window still shown.
+            const other = this.graphicsWindow(false);
+            if (other) other.canvas.focus({preventScroll: true});
+        }
         if (visible && this.focusWanted && document.activeElement === this.focusWanted.from) {
             this.focus();
         }

@@ -11,14 +11,18 @@ import {RECORD_INTS} from './input_queue.js';
 export const SCRIPT_NAME = 'DOVRA.SCR';
 
 // A file that says when it was written (DOVRA.SCR: each recorded line is
-// written and flushed as it happens, so the page can keep it at once).
+// written and flushed as it happens, so the page can keep it at once), and
+// that takes the contents the page loaded meanwhile when it is opened.
 class WatchedFile extends File {
-    constructor(data, onWrite) {
+    constructor(data, onWrite, takeLoaded) {
         super(data);
         this.onWrite = onWrite;
+        this.takeLoaded = takeLoaded;
     }
 
     path_open(oflags, rights, fdFlags) {
+        const loaded = this.takeLoaded();
+        if (loaded) this.data = loaded;
         const opened = super.path_open(oflags, rights, fdFlags);
         if (opened.fd_obj) {
             const file = this;
@@ -58,12 +62,16 @@ export function describeTrap(error) {
 
 // Runs `module` (a WebAssembly.Module) to its end. Returns
 // {exitCode} when it ended, or {trap} with a one-line reason.
-export function runProgram({module, args = ['program'], env = [], fonts, script, input, page,
-                            onOutput = () => {}, onScript = () => {}}) {
+// `files` are more files at the root ({name: bytes}: a replay's script).
+// `takeLoaded()` gives a script the page loaded while the program ran (or
+// null), which DOVRA.SCR becomes when the program next opens it.
+export function runProgram({module, args = ['program'], env = [], fonts, script, files = {}, input, page,
+                            onOutput = () => {}, onScript = () => {}, takeLoaded = () => null}) {
     const fontFiles = new Directory(
         Object.entries(fonts).map(([name, bytes]) => [name, new File(bytes, {readonly: true})]));
-    const scriptFile = new WatchedFile(script || new Uint8Array(0), (data) => onScript(data));
-    const root = new PreopenDirectory('/', [[SCRIPT_NAME, scriptFile], ['fonts', fontFiles]]);
+    const scriptFile = new WatchedFile(script || new Uint8Array(0), (data) => onScript(data), takeLoaded);
+    const more = Object.entries(files).map(([name, bytes]) => [name, new File(bytes)]);
+    const root = new PreopenDirectory('/', [[SCRIPT_NAME, scriptFile], ['fonts', fontFiles], ...more]);
     const wasi = new WASI(args, env, [
         new OpenFile(new File(new Uint8Array(0))),
         ConsoleStdout.lineBuffered((line) => onOutput('out', line)),

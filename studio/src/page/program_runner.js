@@ -1,0 +1,106 @@
+// Running finished programs, for a page: one worker per run, ended at once
+// by stop() however busy the program is, or asked to close first (its close
+// box) and ended after a grace. What the run shows and records reaches the
+// page through `events`; the recording is also mirrored in memory shared
+// with the worker, so that a page being left can still keep the lines the
+// program writes as it closes (no message reaches a page that is going).
+import {InputWriter, createInputBuffer} from '../runtime/input_queue.js';
+import {LARGEST_SCRIPT, ScriptMirror, createScriptMirror} from '../runtime/script_mirror.js';
+
+const CLOSE = 4; // the layer's close-box input (BackendInput::Kind)
+// How long a program asked to close (as its close box does) has to end by
+// itself before it is ended: time to write a recording's last run of ticks.
+export const CLOSE_GRACE_MS = 250;
+
+export class ProgramRunner {
+    // events: call(name, args), output(stream, line), script(bytes), ended(result)
+    constructor(events, workerUrl = new URL('program_worker.js', document.baseURI)) {
+        this.events = events;
+        this.workerUrl = workerUrl;
+        this.program = null;
+    }
+
+    get running() {
+        return this.program !== null;
+    }
+
+    // Starts `wasm` (bytes or a WebAssembly.Module); input goes to it
+    // through send(record). `files` are more files for its file system
+    // ({name: bytes}), `env` its environment (['NAME=value']).
+    run(wasm, {fonts, script, files = {}, env = []}) {
+        this.stop();
+        const buffer = createInputBuffer();
+        const mirror = createScriptMirror();
+        const worker = new Worker(this.workerUrl, {type: 'module'});
+        const run = {worker, input: new InputWriter(buffer), mirror: new ScriptMirror(mirror),
+                     started: performance.now(), closeTimer: null};
+        this.program = run;
+        worker.onmessage = ({data}) => {
+            if (this.program !== run) return;
+            if (data.type === 'call') this.events.call(data.call, data.args);
+            else if (data.type === 'output') this.events.output?.(data.stream, data.line);
+            else if (data.type === 'script') this.events.script?.(data.bytes);
+            else if (data.type === 'ended') this.end(run, data.result);
+        };
+        worker.onerror = (e) => {
+            if (this.program === run) this.end(run, {trap: 'the program could not run: ' + e.message});
+        };
+        worker.postMessage({type: 'run', wasm, fonts, script, files, env, input: buffer, mirror});
+    }
+
+    end(run, result) {
+        clearTimeout(run.closeTimer);
+        this.program = null;
+        run.worker.terminate();
+        this.events.ended(result);
+    }
+
+    send(record) {
+        if (this.program) this.program.input.push(record);
+    }
+
+    // Makes `bytes` the running program's DOVRA.SCR when it next opens it
+    // (Ctrl+P plays it); false when no program runs or it is too large.
+    loadScript(bytes) {
+        if (!this.program || bytes.length > LARGEST_SCRIPT) return false;
+        this.program.mirror.load(bytes);
+        return true;
+    }
+
+    // Ends the running program at once; true when one was running.
+    stop() {
+        if (!this.program) return false;
+        clearTimeout(this.program.closeTimer);
+        this.program.worker.terminate();
+        this.program = null;
+        return true;
+    }
+
+    // Sends the close box to window `id` and ends the program after the
+    // grace, unless it ended before.
+    close(id = 0) {
+        const run = this.program;
+        if (!run || run.closeTimer !== null) return;
+        this.send([CLOSE, id, 0, 0, 0, 0, 0, 0, 0]);
+        run.closeTimer = setTimeout(() => {
+            if (this.program === run) this.stop();
+        }, CLOSE_GRACE_MS);
+    }
+
+    // For a page that is going: sends the close box and waits here (no
+    // message can arrive now) until the program has ended or the grace has
+    // passed; returns the recording as the program left it, or null when
+    // it wrote none (or more than the mirror holds).
+    closeNow(id = 0) {
+        const run = this.program;
+        if (!run) return null;
+        this.send([CLOSE, id, 0, 0, 0, 0, 0, 0, 0]);
+        const until = performance.now() + CLOSE_GRACE_MS;
+        while (!run.mirror.ended() && performance.now() < until) {
+            // The page's thread may not sleep; the worker runs meanwhile.
+        }
+        const script = run.mirror.read();
+        this.stop();
+        return script;
+    }
+}
