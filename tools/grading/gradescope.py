@@ -210,13 +210,11 @@ def _lock_down(path):
 
 def _setup_for(source, config, out, protected, make_setup):
     return make_setup(
-        package_bind=None, compile_flags=None, scripts=[
+        scripts=[
             (name, os.path.join(source, "scripts", name + ".scr")) for name in config["scripts"]],
         out=out, protected=protected,
-        limits=sandbox.Limits(wall=config["time"], cpu=max(1, int(config["time"] / 2)),
-                              memory_mb=config["memory"]),
-        build_limits=sandbox.Limits(wall=config["build_time"], cpu=int(config["build_time"]),
-                                    memory_mb=4096),
+        limits=sandbox.replay_limits(config["time"], config["memory"]),
+        build_limits=sandbox.build_limits(config["build_time"]),
         tolerance=config["tolerance"])
 
 
@@ -293,21 +291,22 @@ def _grade_one(source, make_setup, submission, results):
         _lock_down(folder)
     out = tempfile.mkdtemp(prefix="dovra-gradescope-")  # root's alone (0700)
     protected = [source, submission, results, out, "/root", "/home"]
+    work = None
     try:
         os.symlink(os.path.join(source, "expected"), os.path.join(out, "expected"))
         setup = _setup_for(source, config, out, protected, make_setup)
         # Containers on one host share the kernel's count of each user id's
         # processes: a slot picked at random keeps clear of the others.
         slot = sandbox.claim_slots(1, start=random.randrange(sandbox.MAX_SLOTS))[0]
-        setup.work = sandbox.work_folder()
-        isolation = sandbox.choose_isolation(slot, os.path.join(setup.work, "probe"), True)
+        setup.work = work = sandbox.work_folder()
+        isolation = sandbox.choose_isolation(slot, os.path.join(work, "probe"), True)
         for name in config["scripts"]:
             if not os.path.isfile(os.path.join(source, "expected", name + ".png")):
                 setup.ungradable[name] = "no expected picture (see the autograder's setup log)"
         record = class_grade.grade_submission(setup, slot, "submission", submission, "submission")
     finally:
-        if "setup" in locals() and setup.work:
-            shutil.rmtree(setup.work, ignore_errors=True)
+        if work:
+            shutil.rmtree(work, ignore_errors=True)
         shutil.rmtree(out, ignore_errors=True)
     points = config["points"]
     tests, total = [], 0

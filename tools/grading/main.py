@@ -121,16 +121,14 @@ def parse_tolerance(text):
     return parts[0], parts[1] if len(parts) > 1 else 0
 
 
-def setup_for_container(package_bind, compile_flags, scripts, out, protected, limits,
-                        build_limits, tolerance):
-    """A Setup for the grader in Gradescope's container, where the package
-    is installed under /usr/local."""
+def setup_for_container(scripts, out, protected, limits, build_limits, tolerance):
+    """A Setup for the grader in Gradescope's container, where setup.sh
+    installed the package (under /usr/local, which every user may read)."""
     pixels, channel = parse_tolerance(tolerance)
     flags, prefix = package_flags(installed_prefix())
-    if package_bind is None and not prefix.startswith("/usr/"):
-        package_bind = (prefix, prefix)  # installed by setup.sh: every user may read it
-    return class_grade.Setup(package_bind=package_bind, compile_flags=compile_flags or flags,
-                             scripts=scripts, out=out, protected=protected, limits=limits,
+    package_bind = None if prefix.startswith("/usr/") else (prefix, prefix)
+    return class_grade.Setup(package_bind=package_bind, compile_flags=flags, scripts=scripts,
+                             out=out, protected=protected, limits=limits,
                              build_limits=build_limits, tolerance_pixels=pixels,
                              tolerance_channel=channel)
 
@@ -197,10 +195,8 @@ def grade_with(args, package_bind, flags, scripts, submissions, out, protected, 
     setup = class_grade.Setup(
         package_bind=package_bind,
         compile_flags=flags, scripts=scripts, out=out, protected=protected,
-        limits=sandbox.Limits(wall=args.time, cpu=max(1, int(args.time / 2)),
-                              memory_mb=args.memory),
-        build_limits=sandbox.Limits(wall=args.build_time, cpu=int(args.build_time),
-                                    memory_mb=4096),
+        limits=sandbox.replay_limits(args.time, args.memory),
+        build_limits=sandbox.build_limits(args.build_time),
         tolerance_pixels=pixels, tolerance_channel=channel)
     jobs = args.jobs or os.cpu_count() or 1
     try:

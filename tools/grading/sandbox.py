@@ -68,6 +68,17 @@ class Limits:
         self.file_mb = file_mb
 
 
+def replay_limits(seconds, memory_mb):
+    """A replay's limits from the teacher's --time and --memory: processor
+    time is half the wall time."""
+    return Limits(wall=seconds, cpu=max(1, int(seconds / 2)), memory_mb=memory_mb)
+
+
+def build_limits(seconds):
+    """A build's limits from the teacher's --build-time."""
+    return Limits(wall=seconds, cpu=int(seconds), memory_mb=4096)
+
+
 def check_tools():
     """A one-line reason why sandboxed grading cannot run here, or None."""
     if os.geteuid() != 0:

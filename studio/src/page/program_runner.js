@@ -32,8 +32,7 @@ export class ProgramRunner {
         const buffer = createInputBuffer();
         const mirror = createScriptMirror();
         const worker = new Worker(this.workerUrl, {type: 'module'});
-        const run = {worker, input: new InputWriter(buffer), mirror: new ScriptMirror(mirror),
-                     started: performance.now(), closeTimer: null};
+        const run = {worker, input: new InputWriter(buffer), mirror: new ScriptMirror(mirror), closeTimer: null};
         this.program = run;
         worker.onmessage = ({data}) => {
             if (this.program !== run) return;

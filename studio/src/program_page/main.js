@@ -48,7 +48,6 @@ const page = {
     graphicsId: null,
     framesShown: 0,
     firstFrameMs: null,
-    started: 0,
     ended: null,
     script: '', // DOVRA.SCR as the program last wrote it, or as loaded
 };
@@ -59,7 +58,6 @@ function run(replay) {
     page.graphicsId = null;
     page.ended = null;
     delete document.body.dataset.exitCode;
-    page.started = performance.now();
     page.script = localStorage.getItem(STORAGE_KEY) || '';
     const script = encode(page.script);
     const files = replay === null ? {} : {'replay.scr': encode(replay)};
