@@ -245,7 +245,13 @@ try {
         await page.waitFor(`(localStorage.getItem('DOVRA.SCR ' + location.pathname) || '').includes('DOVRA_MOUSE')`, 5);
         await ctrl('r');
         if (!(await page.evaluate('window.notReloaded === true'))) throw new Error('Ctrl+R reloaded the page');
-        recorded = await page.waitFor(`localStorage.getItem('DOVRA.SCR ' + location.pathname)`, 5);
+        // The stop writes the ticks since the click after it clears the
+        // check mark: the recording is whole once the storage stays still.
+        await page.waitFor(`dovraPage.view.windows.get(0).menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Record')).checked !== true`, 5);
+        const stored = () => page.evaluate(`localStorage.getItem('DOVRA.SCR ' + location.pathname) || ''`);
+        for (let last = null; (recorded = await stored()) !== last; last = recorded) {
+            await new Promise(r => setTimeout(r, 300));
+        }
         // Client (47, 15) is package (-250, 233): the client area's centre is (297, 248).
         const mouse = recorded.split('\n').filter(l => l.includes('MOUSE'));
         if (mouse.join() !== 'DOVRA_MOUSE(-250, 233);') throw new Error(`recorded ${JSON.stringify(mouse)}`);
