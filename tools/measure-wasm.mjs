@@ -1,7 +1,8 @@
 // The package's calls in WebAssembly against native: bench/drawing_calls_timing
 // built by the studio's compiler (the flags every page is built with) and run
 // in Node by the studio's runtime, then the linux build's native one, one
-// after the other; prints each case's median both ways and their ratio.
+// after the other, five times each in turn; prints each case's median both
+// ways (the median of the five runs' medians) and their ratio.
 //
 //   node tools/measure-wasm.mjs [NATIVE-BUILD]   (default build/linux; needs
 //                                                 tools/studio.sh build)
@@ -37,18 +38,40 @@ const linked = await clang(['clang++', ...LINK_FLAGS, ...Object.keys(objects), '
                           {...objects, sdk: {lib: tree.sdk.lib}});
 if (!linked.ok) throw new Error(linked.messages);
 
-const lines = [];
-const result = runProgram({module: new WebAssembly.Module(linked.files['timing.wasm']), fonts: loadFonts(),
-                           page: recordingPage(), onOutput: (stream, line) => lines.push(line)});
-if (result.trap || result.exitCode) throw new Error(`the WebAssembly run ended: ${JSON.stringify(result)}\n${lines.join('\n')}`);
-const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'measure-wasm-'));
-const nativeLines = execFileSync(native, [], {cwd: dir, encoding: 'utf8'}).split('\n');
-fs.rmSync(dir, {recursive: true, force: true});
-
-// "name  median ns ..." lines of both runs.
+// "name  median ns ..." lines of a run.
 const medians = (text) => Object.fromEntries(text.map((l) => /^(\S+)\s+([\d.]+)/.exec(l)).filter(Boolean)
     .map((m) => [m[1], Number(m[2])]));
-const wasm = medians(lines), host = medians(nativeLines);
+const module = new WebAssembly.Module(linked.files['timing.wasm']);
+function runWasm() {
+    const lines = [];
+    const result = runProgram({module, fonts: loadFonts(), page: recordingPage(),
+                               onOutput: (stream, line) => lines.push(line)});
+    if (result.trap || result.exitCode) throw new Error(`the WebAssembly run ended: ${JSON.stringify(result)}\n${lines.join('\n')}`);
+    return medians(lines);
+}
+function runNative() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'measure-wasm-'));
+    try {
+        return medians(execFileSync(native, [], {cwd: dir, encoding: 'utf8'}).split('\n'));
+    } finally {
+        fs.rmSync(dir, {recursive: true, force: true});
+    }
+}
+
+// The two take turns, RUNS times each, so that a busy spell of the machine
+// weighs on both; each case's figure is the median of its runs' medians.
+const RUNS = 5;
+const wasmRuns = [], hostRuns = [];
+for (let i = 0; i < RUNS; i++) {
+    wasmRuns.push(runWasm());
+    hostRuns.push(runNative());
+}
+const middle = (runs, name) => {
+    const values = runs.map((r) => r[name]).sort((a, b) => a - b);
+    return values[values.length >> 1];
+};
+const host = Object.fromEntries(Object.keys(hostRuns[0]).map((name) => [name, middle(hostRuns, name)]));
+const wasm = Object.fromEntries(Object.keys(wasmRuns[0]).map((name) => [name, middle(wasmRuns, name)]));
 console.log(['case', 'WebAssembly', 'native', 'ratio'].join('\t'));
 for (const name of Object.keys(host)) {
     if (wasm[name] === undefined) continue;

@@ -4,10 +4,13 @@
 // later visits, which it serves), the bytes of the page (and
 // gzip-compressed), frames shown in 10 s with the animation running (one per
 // tick), and the processor time of the browser's whole process tree over
-// 10 s, animating and on a blank page.
+// 10 s: animating; on a page that does nothing but put two boxes of the
+// animation's size into a canvas of the window's size each tick (what any
+// page animating a canvas costs this browser); and on a blank page.
 //
 //   node tools/measure-web.mjs [WEB-BUILD]   (default build/web: tools/web.sh build)
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import {launch, serve} from '../tests/web/devtools.mjs';
@@ -55,7 +58,30 @@ function treeCpuMs(root) {
     return sum * 10; // 100 ticks a second
 }
 
+// The least a page animating a canvas costs: every tick (100 ms), a
+// 100 x 100 box and a 17 x 30 box, the sizes of the cone builder's pulsing
+// circle and drip, put into a 595 x 496 canvas.
+const reference = fs.mkdtempSync(path.join(os.tmpdir(), 'measure-web-'));
+fs.writeFileSync(path.join(reference, 'index.html'), `<!doctype html>
+<canvas id="c" width="595" height="496"></canvas>
+<script>
+const canvas = document.getElementById('c').getContext('2d');
+const white = new ImageData(595, 496);
+white.data.fill(255);
+canvas.putImageData(white, 0, 0);
+let tick = 0;
+setInterval(() => {
+    tick++;
+    const circle = new ImageData(100, 100), drip = new ImageData(17, 30);
+    circle.data.fill((tick * 37) & 255);
+    drip.data.fill(255 - ((tick * 37) & 255));
+    canvas.putImageData(circle, 495, 0);
+    canvas.putImageData(drip, 229, 223 + tick % 200);
+}, 100);
+</script>`);
+
 const {server, origin} = await serve(webBuild);
+const referenceServer = await serve(reference);
 const browser = await launch();
 try {
     const page = await browser.page();
@@ -84,6 +110,14 @@ try {
     console.log(`browser processor time over ${seconds} s, animating: ${cpuAnimating} ms ` +
                 `(${(cpuAnimating / seconds / 10).toFixed(1)}% of a core)`);
 
+    await page.navigate(`${referenceServer.origin}/index.html`);
+    await new Promise(r => setTimeout(r, 1000));
+    const referenceBefore = treeCpuMs(browser.pid);
+    await new Promise(r => setTimeout(r, seconds * 1000));
+    const cpuReference = treeCpuMs(browser.pid) - referenceBefore;
+    console.log(`browser processor time over ${seconds} s, a page putting two small boxes into a canvas ` +
+                `each tick: ${cpuReference} ms (${(cpuReference / seconds / 10).toFixed(1)}% of a core)`);
+
     await page.navigate('about:blank');
     // The page's processes end with it: the blank page's count starts once
     // they have gone.
@@ -96,4 +130,6 @@ try {
 } finally {
     await browser.close();
     server.close();
+    referenceServer.server.close();
+    fs.rmSync(reference, {recursive: true, force: true});
 }

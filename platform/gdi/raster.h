@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -51,8 +52,17 @@ inline void fill_pixels(uint32_t *row, int64_t count, uint32_t pixel) {
 #else
     // Elsewhere (WebAssembly) the C library's wmemset is a plain loop of one
     // unit at a time; this loop the compiler turns into vector stores.
-    for (int64_t i = 0; i < count; i++) {
+    const int64_t seed = std::min<int64_t>(count, 256);
+    for (int64_t i = 0; i < seed; i++) {
         row[i] = pixel;
+    }
+    // A long run is copied on from its filled start, in blocks that stay in
+    // the processor's cache: WebAssembly's block copy runs at the speed of
+    // the machine's own, faster than its vector stores.
+    for (int64_t done = seed; done < count;) {
+        const int64_t n = std::min<int64_t>({done, count - done, 16384});
+        std::memcpy(row + done, row, static_cast<std::size_t>(n) * sizeof(uint32_t));
+        done += n;
     }
 #endif
 }

@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {Worker, isMainThread, parentPort, workerData} from 'node:worker_threads';
-import {C_FLAGS, CXX_FLAGS, clang, llvm} from '../src/compiler/clang.js';
+import {LIBRARY_C_FLAGS, LIBRARY_CXX_FLAGS, clang, llvm} from '../src/compiler/clang.js';
 import {readTree} from './tree.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -31,7 +31,7 @@ const LAYER = [
     'gdi/device_context.cpp', 'gdi/pixels.cpp', 'gdi/deferred_copy.cpp', 'gdi/raster.cpp',
     'gdi/shapes.cpp', 'gdi/scroll.cpp', 'gdi/font_face.cpp', 'gdi/text.cpp',
     'gdi/font_files_table.cpp', 'backend/backend_select.cpp', 'backend/headless/headless_backend.cpp',
-    'backend/menu_json.cpp', 'backend/studio/studio_backend.cpp',
+    'backend/menu_json.cpp', 'backend/studio/changed_boxes.cpp', 'backend/studio/studio_backend.cpp',
     'backend/studio/studio_program.cpp', 'backend/entry.cpp',
 ].map((f) => 'platform/' + f);
 const FREETYPE = [
@@ -65,8 +65,8 @@ async function compileAll(sources, files) {
     for (const source of sources) {
         const isC = source.endsWith('.c');
         const args = isC
-            ? ['clang', ...C_FLAGS, '-DFT2_BUILD_LIBRARY', '-Ifreetype/include']
-            : ['clang++', ...CXX_FLAGS, '-I.', '-Ifreetype/include'];
+            ? ['clang', ...LIBRARY_C_FLAGS, '-DFT2_BUILD_LIBRARY', '-Ifreetype/include']
+            : ['clang++', ...LIBRARY_CXX_FLAGS, '-I.', '-Ifreetype/include'];
         const out = objectName(source);
         const result = await clang([...args, '-c', source, '-o', out], files);
         if (!result.ok || result.messages.trim()) {

@@ -11,7 +11,7 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import * as esbuild from 'esbuild';
 import {zipSync} from 'fflate';
-import {C_FLAGS, CXX_FLAGS, LINK_FLAGS} from '../src/compiler/clang.js';
+import {LIBRARY_C_FLAGS, LIBRARY_CXX_FLAGS, LINK_FLAGS} from '../src/compiler/clang.js';
 import {readTree} from './tree.mjs';
 
 const STUDIO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -39,7 +39,7 @@ function hashTree(hash, dir) {
 }
 const hash = crypto.createHash('sha256');
 for (const dir of [path.join(ROOT, 'dovra'), path.join(ROOT, 'platform'), freetype]) hashTree(hash, dir);
-hash.update(JSON.stringify([C_FLAGS, CXX_FLAGS, LINK_FLAGS, packageVersion('@yowasp/clang')]));
+hash.update(JSON.stringify([LIBRARY_C_FLAGS, LIBRARY_CXX_FLAGS, LINK_FLAGS, packageVersion('@yowasp/clang')]));
 hash.update(fs.readFileSync(path.join(STUDIO, 'tools', 'build-library.mjs')));
 const stamp = hash.digest('hex');
 const sdk = path.join(out, 'sdk');

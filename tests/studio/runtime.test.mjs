@@ -9,7 +9,7 @@ import {Worker} from 'node:worker_threads';
 import {EXCEPTIONS_MESSAGE, compileProject} from '../../studio/src/compiler/compile.js';
 import {InputWriter, createInputBuffer} from '../../studio/src/runtime/input_queue.js';
 import {runProgram} from '../../studio/src/runtime/program.js';
-import {ROOT, differingPixels, loadFonts, loadSdk, nativeReplay, projectFrom, recordingPage} from './support.mjs';
+import {ROOT, applyBoxes, differingPixels, loadFonts, loadSdk, nativeReplay, projectFrom, recordingPage} from './support.mjs';
 
 const sdk = loadSdk();
 const fonts = loadFonts();
@@ -65,7 +65,7 @@ test('a click reaches a program blocked in its wait, and the close box ends it',
         worker.on('message', (m) => {
             if (m.call === 'createWindow') windows[m.args[0]] = {title: m.args[1], width: m.args[2], height: m.args[3]};
             if (m.call === 'resizeWindow') Object.assign(windows[m.args[0]], {width: m.args[1], height: m.args[2]});
-            if (m.call === 'present') windows[m.args[0]].last = {pixels: m.args[1], width: m.args[2], height: m.args[3]};
+            if (m.call === 'present') windows[m.args[0]].last = applyBoxes(windows[m.args[0]].last, ...m.args.slice(1));
             if (m.call === 'ended') resolve(m.result);
             const graphics = Object.keys(windows).find((id) => windows[id].title === 'DOVRA Graphics');
             if (!clicked && graphics !== undefined && windows[graphics].last) {
@@ -82,6 +82,19 @@ test('a click reaches a program blocked in its wait, and the close box ends it',
     assert.deepEqual(ended, {exitCode: 0});
     const graphics = Object.values(windows).find((w) => w.title === 'DOVRA Graphics');
     assert.equal(differingPixels(graphics.last, nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n')), 0);
+});
+test('a replay drawing faster than a screen shows sends the page a frame in 16 ms at most, and its last picture', async () => {
+    const script = 'DOVRA_PERIODIC(3000);\n';
+    const module = await build(projectFrom(path.join(ROOT, 'examples/bouncing_ball')));
+    const page = recordingPage();
+    const started = performance.now();
+    const ended = runProgram({module, env: ['DOVRA_REPLAY=DOVRA.SCR'], fonts, script: encode(script), page});
+    const elapsed = performance.now() - started;
+    assert.deepEqual(ended, {exitCode: 0});
+    const shown = page.graphics().frames;
+    // The first frame, one each 16 ms, the last.
+    assert.ok(shown <= elapsed / 16 + 2, `${shown} frames in ${Math.round(elapsed)} ms`);
+    assert.equal(differingPixels(page.graphics().last, nativeReplay('examples/bouncing_ball/bouncing_ball', script)), 0);
 });
 
 const program = (body) => ({'main.cpp': `#include "dovra/dovra.h"

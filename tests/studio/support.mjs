@@ -67,6 +67,23 @@ export function differingPixels(frame, picture) {
     return count;
 }
 
+// A window's whole picture ({pixels, width, height}, or null at first) with
+// the changed boxes that the program presents (x, y, width, height each;
+// their pixels one box after the other) put in.
+export function applyBoxes(picture, pixels, width, height, boxes) {
+    if (!picture || picture.width !== width || picture.height !== height) {
+        picture = {pixels: new Uint32Array(width * height), width, height};
+    }
+    let from = 0;
+    for (let b = 0; b + 3 < boxes.length; b += 4) {
+        const [x, y, w, h] = boxes.subarray(b, b + 4);
+        for (let row = y; row < y + h; row++, from += w) {
+            picture.pixels.set(pixels.subarray(from, from + w), row * width + x);
+        }
+    }
+    return picture;
+}
+
 // A page that keeps what the program showed: each window's title and last frame.
 export function recordingPage() {
     const windows = {};
@@ -77,8 +94,8 @@ export function recordingPage() {
         showWindow: (id, visible) => { windows[id].visible = visible; },
         resizeWindow: (id, width, height) => Object.assign(windows[id], {width, height}),
         destroyWindow: (id) => { windows[id].destroyed = true; },
-        present: (id, pixels, width, height) => {
-            Object.assign(windows[id], {last: {pixels, width, height}});
+        present: (id, pixels, width, height, boxes) => {
+            windows[id].last = applyBoxes(windows[id].last, pixels, width, height, boxes);
             windows[id].frames++;
         },
         setMenu: (id, json) => { windows[id].menu = JSON.parse(json); },

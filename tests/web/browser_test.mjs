@@ -210,6 +210,8 @@ try {
         await tab.key('keyUp', {key: letter, code: `Key${letter.toUpperCase()}`, windowsVirtualKeyCode: code, modifiers: 2});
         await tab.key('keyUp', {key: 'Control', code: 'ControlLeft', windowsVirtualKeyCode: 17});
     };
+    // An expression: whether the Run menu's line `text` is checked.
+    const checkedIn = text => `!!dovraPage.view.windows.get(0).menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith(${JSON.stringify(text)})).checked`;
     const menuItem = text => page.evaluate(`(() => {
         const w = dovraPage.view.windows.get(0);
         const item = w.menus[0].item.items.find(i => !i.separator && i.text.replace('&', '').startsWith(${JSON.stringify(text)}));
@@ -227,11 +229,11 @@ try {
     });
 
     await check('Ctrl+L reaches the program (Logging checked) and does not leave the page', async () => {
-        const before = (await menuItem('Logging')).checked;
+        const before = !!(await menuItem('Logging')).checked;
         await ctrl('l');
-        await page.waitFor(`dovraPage.view.windows.get(0).menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Logging')).checked === ${!before}`, 5);
+        await page.waitFor(`${checkedIn('Logging')} === ${!before}`, 5);
         await ctrl('l');
-        await page.waitFor(`dovraPage.view.windows.get(0).menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Logging')).checked === ${before}`, 5);
+        await page.waitFor(`${checkedIn('Logging')} === ${before}`, 5);
         if (!(await page.evaluate('window.notReloaded === true'))) throw new Error('the page was left');
     });
 
@@ -247,7 +249,7 @@ try {
         if (!(await page.evaluate('window.notReloaded === true'))) throw new Error('Ctrl+R reloaded the page');
         // The stop writes the ticks since the click after it clears the
         // check mark: the recording is whole once the storage stays still.
-        await page.waitFor(`dovraPage.view.windows.get(0).menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Record')).checked !== true`, 5);
+        await page.waitFor(`!${checkedIn('Record')}`, 5);
         const stored = () => page.evaluate(`localStorage.getItem('DOVRA.SCR ' + location.pathname) || ''`);
         for (let last = null; (recorded = await stored()) !== last; last = recorded) {
             await new Promise(r => setTimeout(r, 300));
@@ -322,7 +324,7 @@ try {
         await ctrl('p');
         // Played to its end: Playback's check mark goes again.
         await new Promise(r => setTimeout(r, 1000));
-        await page.waitFor(`!dovraPage.view.windows.get(0).menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Playback')).checked`, 10);
+        await page.waitFor(`!${checkedIn('Playback')}`, 10);
         const shown = await pagePicture(page);
         // The live ticks before Ctrl+P count modulo the animation's 50 frames.
         for (let ticks = 0; ticks < 50; ticks++) {
@@ -380,9 +382,15 @@ try {
             await new Promise(r => setTimeout(r, 1000));
             // Stops a playback still going; starts one again after an end.
             await ctrl('p');
+            // Once the program has shown a Ctrl+L sent after it, the menu
+            // shows what the Ctrl+P did.
+            for (const on of [true, false]) {
+                await ctrl('l');
+                await page.waitFor(`${checkedIn('Logging')} === ${on}`, 5);
+            }
             const stillPlaying = await menuItem('Playback');
             if (stillPlaying.checked) await ctrl('p');
-            await page.waitFor(`!dovraPage.view.windows.get(0).menus[0].item.items.find(i => i.text && i.text.replace('&','').startsWith('Playback')).checked`, 5);
+            await page.waitFor(`!${checkedIn('Playback')}`, 5);
             await ctrl('r');
             const box = JSON.parse(await page.evaluate(
                 `JSON.stringify(document.getElementById('dovra-canvas-0').getBoundingClientRect())`));

@@ -1,8 +1,11 @@
-// The studio backend (studio.h): mirrors each window as a panel of the page,
-// takes the page's input from the runtime, and waits for it in the runtime's
-// blocking wait. The clock is the browser's monotonic real time.
+// The studio backend (studio.h): mirrors each window as a panel of the page
+// (sending only what changed of its picture, and at most one frame in a
+// screen's frame time), takes the page's input from the runtime, and waits
+// for it in the runtime's blocking wait. The clock is the browser's
+// monotonic real time.
 #include "platform/backend/backend.h"
 #include "platform/backend/menu_json.h"
+#include "platform/backend/studio/changed_boxes.h"
 #include "platform/backend/studio/studio.h"
 #include "platform/win32.h"
 
@@ -20,7 +23,13 @@ void studio_create_window(int id, const char *title, int width, int height);
 STUDIO_IMPORT(show_window) void studio_show_window(int id, int visible);
 STUDIO_IMPORT(resize_window) void studio_resize_window(int id, int width, int height);
 STUDIO_IMPORT(destroy_window) void studio_destroy_window(int id);
-STUDIO_IMPORT(present) void studio_present(int id, const uint32_t *pixels, int width, int height);
+// The boxes of the client pixels (width x height) that changed since the
+// window's last present.
+STUDIO_IMPORT(present)
+void studio_present(int id, const uint32_t *pixels, int width, int height,
+                    const portable_win32::PixelBox *boxes, int box_count);
+static_assert(sizeof(portable_win32::PixelBox) == 4 * sizeof(int32_t),
+              "the runtime reads a box as x, y, width, height");
 STUDIO_IMPORT(set_menu) void studio_set_menu(int id, const char *json);
 // Takes one piece of input into `record` (kind, window id, x, y, vk, ch,
 // command, width, height); 0 when there is none. Never blocks.
@@ -43,6 +52,11 @@ struct StudioState {
     // program ends: its last drawing may not have been presented yet.
     std::vector<std::shared_ptr<const Surface>> surfaces;
     std::vector<bool> visible;
+    std::vector<ShownPicture> shown; // what the page shows of each window
+    // Frames held back (frame_due) and when each window's last one went.
+    std::vector<bool> held;
+    std::vector<uint32_t> sent_at;
+    std::vector<bool> ever_sent;
     bool has_pending = false;
     BackendInput pending{};
 };
@@ -66,6 +80,10 @@ void create_window(const BackendWindowInfo &info) {
     state().windows.push_back(info.window);
     state().surfaces.push_back(info.surface);
     state().visible.push_back(false);
+    state().shown.emplace_back();
+    state().held.push_back(false);
+    state().sent_at.push_back(0);
+    state().ever_sent.push_back(false);
     studio_create_window(static_cast<int>(state().windows.size() - 1), info.title ? info.title : "",
                          info.client_width, info.client_height);
 }
@@ -94,10 +112,67 @@ void destroy_window(HWND window) {
     }
 }
 
+// The browser's monotonic clock, in whole milliseconds.
+uint32_t clock_ms() {
+    return static_cast<uint32_t>(static_cast<uint64_t>(studio_now_ms()));
+}
+
+// Only what changed goes to the page; a picture that did not change, nowhere.
+void present_changes(int id, const uint32_t *pixels, int width, int height) {
+    StudioState &s = state();
+    const std::size_t i = static_cast<std::size_t>(id);
+    s.held[i] = false;
+    s.sent_at[i] = clock_ms();
+    s.ever_sent[i] = true;
+    const std::vector<PixelBox> boxes = s.shown[i].update(pixels, width, height);
+    if (!boxes.empty()) {
+        studio_present(id, pixels, width, height, boxes.data(), static_cast<int>(boxes.size()));
+    }
+}
+
+// A program that draws without waiting (a playback, a loop that never
+// waits) presents far more often than a screen shows a frame: each present
+// would queue behind the last on its way to the page, and the page fall
+// seconds behind, its menus and input with it. At most one frame in
+// FRAME_MS goes; the frames between are held, the last of them sent when
+// the next is due or the program waits or finds no input.
+constexpr uint32_t FRAME_MS = 16;
+
+bool frame_due(std::size_t i) {
+    const StudioState &s = state();
+    return !s.ever_sent[i] || clock_ms() - s.sent_at[i] >= FRAME_MS;
+}
+
+bool wants_pixels(HWND window) {
+    const int id = id_of(window);
+    return id < 0 || frame_due(static_cast<std::size_t>(id));
+}
+
 void present(HWND window, const uint32_t *pixels, int width, int height) {
     const int id = id_of(window);
-    if (id >= 0 && width > 0 && height > 0) {
-        studio_present(id, pixels, width, height);
+    if (id < 0 || width <= 0 || height <= 0) {
+        return;
+    }
+    if (!pixels) {
+        state().held[static_cast<std::size_t>(id)] = true;
+        return;
+    }
+    present_changes(id, pixels, width, height);
+}
+
+// Sends the frames held back: all of them, or (`due_only`) those due.
+void send_held(bool due_only) {
+    StudioState &s = state();
+    for (std::size_t i = 0; i < s.windows.size(); i++) {
+        const Surface *surface = s.surfaces[i].get();
+        if (!s.held[i] || (due_only && !frame_due(i))) {
+            continue;
+        }
+        s.held[i] = false;
+        if (s.windows[i] && s.visible[i] && surface && surface->width > 0 && surface->height > 0) {
+            present_changes(static_cast<int>(i), surface_pixels(*surface), surface->width,
+                            surface->height);
+        }
     }
 }
 
@@ -146,8 +221,8 @@ bool poll_input(BackendInput *input) {
     return take_input(input);
 }
 
-uint32_t now_ms() {
-    return static_cast<uint32_t>(static_cast<uint64_t>(studio_now_ms()));
+void poll_idle(bool, uint32_t) {
+    send_held(true);
 }
 
 void wait_input(bool has_deadline, uint32_t deadline) {
@@ -155,9 +230,10 @@ void wait_input(bool has_deadline, uint32_t deadline) {
     if (s.has_pending || (s.has_pending = take_input(&s.pending))) {
         return;
     }
+    send_held(false);
     double timeout = -1;
     if (has_deadline) {
-        const int32_t left = static_cast<int32_t>(deadline - now_ms());
+        const int32_t left = static_cast<int32_t>(deadline - clock_ms());
         timeout = left > 0 ? left : 0;
     }
     studio_wait(timeout);
@@ -174,8 +250,8 @@ void show_last_pictures() {
         const Surface *surface = s.surfaces[id].get();
         if (s.windows[id] && s.visible[id] && surface && surface->width > 0 &&
             surface->height > 0) {
-            studio_present(static_cast<int>(id), surface->pixels.data(), surface->width,
-                           surface->height);
+            present_changes(static_cast<int>(id), surface_pixels(*surface), surface->width,
+                            surface->height);
         }
     }
 }
@@ -198,11 +274,13 @@ const Backend &studio_backend() {
         b.move_window = move_window;
         b.destroy_window = destroy_window;
         b.present = present;
+        b.wants_pixels = wants_pixels;
+        b.poll_idle = poll_idle;
         b.set_menu = set_menu;
         b.poll_input = poll_input;
         b.wait_input = wait_input;
         b.screen_size = screen_size;
-        b.now_ms = now_ms;
+        b.now_ms = clock_ms;
         return b;
     }();
     return table;

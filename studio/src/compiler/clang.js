@@ -12,6 +12,12 @@ export const TARGET = '--target=wasm32-wasip1';
 const SJLJ = ['-mllvm', '-wasm-enable-sjlj', '-mllvm', '-wasm-use-legacy-eh'];
 export const C_FLAGS = [TARGET, '-O2', '-msimd128', ...SJLJ];
 export const CXX_FLAGS = [TARGET, '-std=c++17', '-O2', '-msimd128', '-fno-exceptions', '-Wall', '-Wextra', ...SJLJ];
+// The package, built once for every program, at -O3: its drawing loops run
+// a tenth to a fifth faster than at -O2, while a student's own code compiles
+// in the page at -O2, sooner.
+const libraryFlags = (flags) => flags.map((f) => (f === '-O2' ? '-O3' : f));
+export const LIBRARY_C_FLAGS = libraryFlags(C_FLAGS);
+export const LIBRARY_CXX_FLAGS = libraryFlags(CXX_FLAGS);
 // A program's data starts above 64 KiB, as on Win32, where no pointer lies
 // below it: the layer (as Win32) takes a name below 0x10000 for an atom.
 export const LINK_FLAGS = [TARGET, '-Wl,--stack-first', '-Wl,-z,stack-size=1048576', '-lsetjmp'];

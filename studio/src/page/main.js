@@ -292,10 +292,8 @@ function programCall(name, args) {
         // The first picture of a run (for the tests and the figures).
         state.firstFrameMs = performance.now() - state.runStarted;
     }
-    if (name === 'present' && state.frames.length < 8) {
-        state.frames.push({pixels: args[1].slice(), width: args[2], height: args[3]});
-    }
     if (name !== 'finished') state.view[name](...args);
+    if (name === 'present' && state.frames.length < 8) state.frames.push(state.view.picture(args[0]));
 }
 
 function programOutput(stream, line) {

@@ -205,8 +205,11 @@ export class ProgramView {
         this.windows.delete(id);
     }
 
-    // Client pixels, 0x00RRGGBB (the top byte is not looked at), made opaque.
-    present(id, pixels, width, height) {
+    // Client pixels, 0x00RRGGBB (the top byte is not looked at), made opaque:
+    // the boxes of the picture that changed (x, y, width, height each; the
+    // whole picture when there are none), their pixels one box after the
+    // other.
+    present(id, pixels, width, height, boxes = Int32Array.of(0, 0, width, height)) {
         const w = this.windows.get(id);
         if (!w || width <= 0 || height <= 0) return;
         if (!w.image || w.image.width !== width || w.image.height !== height) {
@@ -217,12 +220,34 @@ export class ProgramView {
         }
         // ImageData is R, G, B, A in memory: 0xAABBGGRR as a little-endian int.
         const out = w.rgba;
-        const n = Math.min(width * height, pixels.length);
-        for (let i = 0; i < n; i++) {
-            const p = pixels[i];
-            out[i] = 0xFF000000 | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >>> 16) & 0xFF);
+        let from = 0;
+        for (let b = 0; b + 3 < boxes.length; b += 4) {
+            const [x, y, bw, bh] = boxes.subarray(b, b + 4);
+            if (x < 0 || y < 0 || bw <= 0 || bh <= 0 || x + bw > width || y + bh > height ||
+                from + bw * bh > pixels.length) {
+                return;
+            }
+            for (let row = y; row < y + bh; row++) {
+                let to = row * width + x;
+                for (const end = from + bw; from < end; from++, to++) {
+                    const p = pixels[from];
+                    out[to] = 0xFF000000 | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >>> 16) & 0xFF);
+                }
+            }
+            this.redraw(w, x, y, bw, bh);
         }
-        this.redraw(w);
+    }
+
+    // The picture a window shows, 0x00RRGGBB, or null.
+    picture(id) {
+        const w = this.windows.get(id);
+        if (!w || !w.image) return null;
+        const pixels = new Uint32Array(w.rgba.length);
+        for (let i = 0; i < pixels.length; i++) {
+            const p = w.rgba[i];
+            pixels[i] = ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >>> 16) & 0xFF);
+        }
+        return {pixels, width: w.image.width, height: w.image.height};
     }
 
     setMenu(id, json) {
@@ -320,15 +345,18 @@ export class ProgramView {
 
     // The last picture at the window's top-left corner, a client pixel as
     // scale x scale device pixels.
-    redraw(w) {
+    // Puts the picture's box (x, y, width, height; all of it when not
+    // given) into the canvas.
+    redraw(w, x = 0, y = 0, width = w.image?.width, height = w.image?.height) {
         if (!w.image) return;
         if (w.scale === 1) {
-            w.context.putImageData(w.image, 0, 0);
+            w.context.putImageData(w.image, 0, 0, x, y, width, height);
             return;
         }
-        w.source.getContext('2d').putImageData(w.image, 0, 0);
+        w.source.getContext('2d').putImageData(w.image, 0, 0, x, y, width, height);
         w.context.imageSmoothingEnabled = false;
-        w.context.drawImage(w.source, 0, 0, w.image.width * w.scale, w.image.height * w.scale);
+        const s = w.scale;
+        w.context.drawImage(w.source, x, y, width, height, x * s, y * s, width * s, height * s);
     }
 
     // The display's scale changes with the browser's zoom (which resizes

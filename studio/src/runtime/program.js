@@ -86,6 +86,31 @@ export function runProgram({module, args = ['program'], env = [], fonts, script,
         while (end < all.length && all[end] !== 0) end++;
         return all.slice(at, end);
     };
+    // The pixels of the boxes that changed (x, y, width, height each), one
+    // box after the other, row by row; null for boxes outside the picture.
+    const changedPixels = (at, width, height, boxesAt, count) => {
+        if (count <= 0 || count > 1024 || at % 4 !== 0 || boxesAt % 4 !== 0) return null;
+        const boxes = new Int32Array(memory.buffer, boxesAt, count * 4).slice();
+        let total = 0;
+        for (let i = 0; i < boxes.length; i += 4) {
+            const x = boxes[i], y = boxes[i + 1], w = boxes[i + 2], h = boxes[i + 3];
+            if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height) return null;
+            total += w * h;
+        }
+        const all = new Uint32Array(memory.buffer, at, width * height);
+        const out = new Uint32Array(total);
+        let o = 0;
+        for (let i = 0; i < boxes.length; i += 4) {
+            const x = boxes[i], y = boxes[i + 1], w = boxes[i + 2], h = boxes[i + 3];
+            if (w === width) {
+                out.set(all.subarray(y * width, (y + h) * width), o);
+                o += w * h;
+                continue;
+            }
+            for (let row = y; row < y + h; row++, o += w) out.set(all.subarray(row * width + x, row * width + x + w), o);
+        }
+        return {pixels: out, boxes};
+    };
     const latin1 = (raw) => String.fromCharCode(...raw);
     const record = new Int32Array(RECORD_INTS);
     const studio = {
@@ -93,7 +118,10 @@ export function runProgram({module, args = ['program'], env = [], fonts, script,
         show_window: (id, visible) => page.showWindow(id, visible !== 0),
         resize_window: (id, w, h) => page.resizeWindow(id, w, h),
         destroy_window: (id) => page.destroyWindow(id),
-        present: (id, pixels, w, h) => page.present(id, new Uint32Array(bytes(pixels, w * h * 4).slice().buffer), w, h),
+        present: (id, pixels, w, h, boxesAt, count) => {
+            const changed = changedPixels(pixels, w, h, boxesAt, count);
+            if (changed) page.present(id, changed.pixels, w, h, changed.boxes);
+        },
         set_menu: (id, json) => page.setMenu(id, new TextDecoder().decode(cString(json))),
         next_input: (at) => {
             if (!input || !input.take(record)) return 0;

@@ -13,8 +13,9 @@ onmessage = ({data}) => {
     if (data.type !== 'run') return;
     const page = {};
     for (const call of CALLS) page[call] = (...args) => postMessage({type: 'call', call, args});
-    page.present = (id, pixels, width, height) =>
-        postMessage({type: 'call', call: 'present', args: [id, pixels, width, height]}, [pixels.buffer]);
+    page.present = (id, pixels, width, height, boxes) =>
+        postMessage({type: 'call', call: 'present', args: [id, pixels, width, height, boxes]},
+                    [pixels.buffer, boxes.buffer]);
     const mirror = data.mirror ? new ScriptMirror(data.mirror) : null;
     let result;
     try {
