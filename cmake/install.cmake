@@ -1,28 +1,8 @@
 # Installing DOVRA for other programs: the libraries, the public header and
-# the headers it includes, a CMake package (find_package(DOVRA) gives
-# DOVRA::dovra) and a pkg-config file (dovra.pc). Programs that link
-# DOVRA::dovra are built as the cone builder is: on Linux they get the
-# layer's entry point and open real windows through FLTK.
+# the headers it includes, the CMake package (find_package(DOVRA) gives
+# DOVRA::dovra, made in program_target.cmake) and a pkg-config file
+# (dovra.pc); the cone builder and, on Linux, the grading helper.
 include(CMakePackageConfigHelpers)
-
-add_library(dovra_for_programs INTERFACE)
-if(WIN32)
-    target_link_libraries(dovra_for_programs INTERFACE dovra)
-    set(dovra_installed_targets dovra dovra_platform dovra_for_programs)
-else()
-    target_link_libraries(dovra_for_programs INTERFACE dovra dovra_platform_desktop)
-    set(dovra_installed_targets dovra dovra_platform dovra_platform_fltk dovra_platform_desktop
-        dovra_for_programs)
-endif()
-add_library(DOVRA::dovra ALIAS dovra_for_programs)
-
-set_target_properties(dovra_for_programs PROPERTIES EXPORT_NAME dovra)
-set_target_properties(dovra PROPERTIES EXPORT_NAME library)
-set_target_properties(dovra_platform PROPERTIES EXPORT_NAME platform)
-if(NOT WIN32)
-    set_target_properties(dovra_platform_fltk PROPERTIES EXPORT_NAME platform_fltk)
-    set_target_properties(dovra_platform_desktop PROPERTIES EXPORT_NAME platform_desktop)
-endif()
 
 install(TARGETS ${dovra_installed_targets} EXPORT DOVRATargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -56,7 +36,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/DOVRAConfig.cmake
 # pkg-config: static libraries, so every dependency is in Libs.
 if(WIN32)
     set(DOVRA_PC_REQUIRES "")
-    set(DOVRA_PC_LIBS "-ldovra -luser32 -lgdi32 -lkernel32")
+    # -static: no compiler run-time DLLs beside the program.
+    set(DOVRA_PC_LIBS "-ldovra -luser32 -lgdi32 -lkernel32 -static")
 else()
     set(DOVRA_PC_REQUIRES "freetype2 fontconfig libpng x11")
     set(DOVRA_PC_LIBS "-ldovra -ldovra_platform_desktop -ldovra_platform_fltk -ldovra_platform -lfltk")
@@ -68,7 +49,9 @@ configure_file(cmake/dovra.pc.in ${CMAKE_CURRENT_BINARY_DIR}/dovra.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/dovra.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The demo program and, on Linux, the grading helper.
-install(TARGETS cone_builder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET cone_builder)
+    install(TARGETS cone_builder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 if(NOT WIN32)
     install(PROGRAMS tools/grade.sh DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME dovra-grade)
     set(dovra_grading_files
