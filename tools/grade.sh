@@ -31,8 +31,25 @@ if [[ ${1:-} =~ ^(class|merge|gradescope|gradescope-setup|gradescope-run)$ ]]; t
     exit 2
 fi
 
+usage() {
+    local me
+    me=$(basename "$0")
+    cat <<USAGE
+usage: $me PROGRAM SCRIPT EXPECTED.png [DIFFERENCE.png]
+       $me class SUBMISSIONS --reference REF --scripts DIR --out REPORT [-j N] [--shard K/N]
+       $me merge --out REPORT PART...
+       $me gradescope --reference REF --scripts DIR --out autograder.zip [--points N]
+One program by its picture, a whole class in a sandbox, the parts of a class
+graded apart, or an autograder for Gradescope. "$me class --help" and the
+others tell more; docs/grading.md and "man dovra-grade" tell all of it.
+USAGE
+}
+if [[ ${1:-} =~ ^(-h|--help)$ ]]; then
+    usage
+    exit 0
+fi
 if [ $# -lt 3 ] || [ $# -gt 4 ]; then
-    echo "usage: $(basename "$0") PROGRAM SCRIPT EXPECTED.png [DIFFERENCE.png]" >&2
+    usage >&2
     exit 2
 fi
 program=$1 script=$2 expected=$3 difference=${4:-difference.png}

@@ -14,7 +14,8 @@
 #                         debootstrap for the Gradescope bundle's test;
 #                         Slurm with munge, an ssh server, GNU parallel and
 #                         rsync, with iproute2 and procps, for the test that
-#                         grades a class across machines). A server package
+#                         grades a class across machines), and zip, unzip
+#                         and lintian for the release files. A server package
 #                         installed here neither starts nor starts at boot:
 #                         the tests start their own servers.
 set -euo pipefail
@@ -33,6 +34,7 @@ if [ "${1:-test}" != run ]; then
         clang libclang-rt-14-dev
         nodejs chromium firefox-esr dpkg-dev
         python3 bubblewrap strace debootstrap
+        zip unzip lintian
         slurm-wlm munge openssh-server openssh-client parallel rsync iproute2 procps
     )
 fi

@@ -183,6 +183,24 @@ class Feedback(unittest.TestCase):
             self.assertIsNone(feedback.read_drawings(os.path.join(d, "none.txt")))
 
 
+class Package(unittest.TestCase):
+    def test_dovra_pc_found_where_an_install_puts_it(self):
+        cases = [  # where dovra.pc is (None: nowhere) -> the folders found
+            ("lib/pkgconfig", ["lib/pkgconfig"]),                          # cmake --install
+            ("lib/x86_64-linux-gnu/pkgconfig", ["lib/x86_64-linux-gnu/pkgconfig"]),  # the .deb
+            ("lib64/pkgconfig", ["lib64/pkgconfig"]),
+            (None, []),
+        ]
+        for place, expected in cases:
+            with tempfile.TemporaryDirectory() as prefix:
+                os.makedirs(os.path.join(prefix, "lib", "pkgconfig"))  # another package's, empty
+                if place:
+                    os.makedirs(os.path.join(prefix, place), exist_ok=True)
+                    open(os.path.join(prefix, place, "dovra.pc"), "w").close()
+                found = [os.path.relpath(d, prefix) for d in grader.pkgconfig_dirs(prefix)]
+                self.assertEqual(found, expected, place)
+
+
 class Shares(unittest.TestCase):
     def test_shares_cover_the_class_once_with_the_whole_class_keys(self):
         # "a b" and "a_b" meet as keys: the second is a_b-2 in every share.

@@ -16,6 +16,7 @@ could not be (bad arguments, no sandbox, a reference without a picture)."""
 
 import argparse
 import filecmp
+import glob
 import os
 import re
 import shutil
@@ -34,11 +35,20 @@ def fail(message):
     sys.exit(2)
 
 
+def pkgconfig_dirs(prefix):
+    """The folders under `prefix` that hold dovra.pc: lib/pkgconfig, or a
+    multiarch library folder's (lib/x86_64-linux-gnu/pkgconfig under /usr,
+    as the Debian package installs it)."""
+    candidates = [os.path.join(prefix, "lib", "pkgconfig"), os.path.join(prefix, "lib64", "pkgconfig")]
+    candidates += sorted(glob.glob(os.path.join(prefix, "lib", "*", "pkgconfig")))
+    return [d for d in candidates if os.path.isfile(os.path.join(d, "dovra.pc"))]
+
+
 def package_flags(prefix):
     """The compiler's flags for the installed package, from its pkg-config
     file, and the prefix the sandbox must see."""
     env = dict(os.environ)
-    paths = [os.path.join(prefix, "lib", "pkgconfig")] if prefix else []
+    paths = pkgconfig_dirs(prefix) if prefix else []
     if env.get("PKG_CONFIG_PATH"):
         paths.append(env["PKG_CONFIG_PATH"])
     env["PKG_CONFIG_PATH"] = ":".join(paths)
@@ -57,7 +67,7 @@ def installed_prefix():
     share/dovra/grading/), if it was."""
     here = os.path.dirname(os.path.realpath(__file__))
     prefix = os.path.realpath(os.path.join(here, "..", "..", ".."))
-    if os.path.isfile(os.path.join(prefix, "lib", "pkgconfig", "dovra.pc")):
+    if pkgconfig_dirs(prefix):
         return prefix
     return None
 
