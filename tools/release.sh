@@ -12,23 +12,26 @@
 #
 #   tools/release.sh [--dist DIST] [source] [deb] [windows] [studio]
 #                                        (no part named: all of them)
+#   tools/release.sh [--dist DIST] sums  (only SHA256SUMS, of the files there)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dist="$root/dist"
 parts=()
+sums_only=0
 while [ $# -gt 0 ]; do
     case $1 in
     --dist) dist=$2; shift 2 ;;
     source | deb | windows | studio) parts+=("$1"); shift ;;
+    sums) sums_only=1; shift ;;
     *) echo "release.sh: unknown argument '$1' (see the top of tools/release.sh)" >&2; exit 2 ;;
     esac
 done
-[ ${#parts[@]} -gt 0 ] || parts=(source deb windows studio)
+[ ${#parts[@]} -gt 0 ] || [ "$sums_only" = 1 ] || parts=(source deb windows studio)
 mkdir -p "$dist"
 dist=$(cd "$dist" && pwd)
 version=$(sed -n 's/^project(dovra VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 
-for part in "${parts[@]}"; do
+for part in "${parts[@]+"${parts[@]}"}"; do
     echo "=== release: $part"
     started=$SECONDS
     "$root/tools/release/$part.sh" "$root" "$dist"
@@ -36,7 +39,10 @@ for part in "${parts[@]}"; do
 done
 
 # The sums of this version's files, whichever parts were made this time.
-(cd "$dist" && find . -maxdepth 1 -type f \( -name "dovra-$version*" -o -name "dovra_$version-*" \) \
-    -printf '%f\n' | LC_ALL=C sort | xargs -r sha256sum >SHA256SUMS.part && mv SHA256SUMS.part SHA256SUMS)
+files=$(cd "$dist" && find . -maxdepth 1 -type f \( -name "dovra-$version.tar.gz" \
+    -o -name "dovra_$version-*.deb" -o -name "dovra-$version-windows-*.zip" \
+    -o -name "dovra-studio-$version.zip" \) -printf '%f\n' | LC_ALL=C sort)
+[ -n "$files" ] || { echo "release.sh: no release files of $version in $dist" >&2; exit 1; }
+(cd "$dist" && echo "$files" | xargs sha256sum >SHA256SUMS.part && mv SHA256SUMS.part SHA256SUMS)
 echo "release: $dist"
 (cd "$dist" && ls -l && cat SHA256SUMS)

@@ -49,6 +49,7 @@ stage "studio: tests" node --test --test-concurrency=1 tests/studio/
 stage "web: pages" tools/web.sh build
 stage "web: browser tests" node tests/web/browser_test.mjs build/web build/linux/app/cone_builder
 stage "release: files" tools/release.sh --dist build/release/dist source deb windows
+stage "release: SHA256SUMS" tests/release/sums_test.sh .
 stage "release: FetchContent from the tarball" tests/release/fetchcontent_test.sh build/release/dist .
 stage "release: the Debian package in Debian 12" skippable tests/release/deb_test.sh build/release/dist .
 stage "release: the Windows zips" tools/with-xvfb.sh tests/release/windows_zip_test.sh build/release/dist .
