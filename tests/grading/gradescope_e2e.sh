@@ -22,9 +22,9 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 77
 fi
 
-cache=${DOVRA_TEST_CACHE:-/var/cache/dovra-tests}
-base_tar="$cache/bookworm-minbase.tar"
-mirror=http://deb.debian.org/debian
+cache=${DOVRA_TEST_CACHE:-/var/cache/dovra-tests} # read by debian_root.sh
+# shellcheck source-path=SCRIPTDIR source=../support/debian_root.sh
+source "$source_dir/tests/support/debian_root.sh"
 points=2
 scripts=(clicks ticks)
 
@@ -39,36 +39,11 @@ took() {
     printf 'phase %-28s %4d s\n' "$1:" $((SECONDS - phase_start))
     phase_start=$SECONDS
 }
-# The mount points under FOLDER, deepest first.
-mounts_under() {
-    findmnt -rn -o TARGET | awk -v p="$1" 'index($0, p "/") == 1 || $0 == p' | sort -r
-}
-# Unmounts (lazily) everything under FOLDER; 1 if anything is left.
-unmount_all() {
-    local target
-    while read -r target; do
-        [ -n "$target" ] && umount -l "$target"
-    done < <(mounts_under "$1")
-    [ -z "$(mounts_under "$1")" ]
-}
-# Processes whose root is ROOT (what the chroot left running), one pid a line.
-processes_in() {
-    local p
-    for p in /proc/[0-9]*; do
-        [ "$(readlink "$p/root" 2>/dev/null)" = "$1" ] && echo "${p#/proc/}"
-    done
-}
-
 # On leaving the namespace: kills what the chroot left running, undoes the
 # mounts.
 # shellcheck disable=SC2317 # run by the EXIT trap
 cleanup_inside() {
-    local pid
-    for pid in $(processes_in "$root"); do
-        [ -n "${signalled:-}" ] ||
-            echo "FAIL: left running in the root: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
-        kill -KILL "$pid" 2>/dev/null
-    done
+    end_processes_in "$root" "${signalled:-}"
     unmount_all "$work" || echo "FAIL: still mounted: $(mounts_under "$work" | tr '\n' ' ')"
 }
 # On leaving the test: the work folder removed, never while anything is
@@ -108,27 +83,15 @@ on_signal() {
     fi
     exit 1
 }
-# The file systems a program in the root expects, and the package cache.
-mount_in_root() {
-    mount -t proc proc "$root/proc" || return 1
-    mount --bind /dev "$root/dev" || return 1
-    mount --bind /dev/pts "$root/dev/pts" || return 1
-    mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" || return 1
-    if ! mount -t sysfs sysfs "$root/sys"; then
-        mount --rbind /sys "$root/sys" || return 1
-    fi
-    mount -t tmpfs -o mode=1777 tmpfs "$root/tmp" || return 1
-    # The grader's slot locks shared with the graders outside the root: a
-    # slot is a user id, and user ids are the machine's, not the root's, so
-    # a grader in the root that took a slot that one outside holds would
-    # end that one's runs, and have its own ended.
+# What the root needs (mount_in_root), and the grader's slot locks shared
+# with the graders outside the root: a slot is a user id, and user ids are
+# the machine's, not the root's, so a grader in the root that took a slot
+# that one outside holds would end that one's runs, and have its own ended.
+mount_gradescope_root() {
+    mount_in_root "$root" || return 1
     mkdir -p /run/dovra-grade "$root/run/dovra-grade" || return 1
     chmod 0700 /run/dovra-grade "$root/run/dovra-grade" || return 1
-    mount --bind /run/dovra-grade "$root/run/dovra-grade" || return 1
-    # Downloaded packages are kept between runs (what apt fetches is the
-    # same each time; the root itself is fresh).
-    mkdir -p "$cache/apt-archives/partial"
-    mount --bind "$cache/apt-archives" "$root/var/cache/apt/archives"
+    mount --bind /run/dovra-grade "$root/run/dovra-grade"
 }
 
 for tool in debootstrap unshare chroot findmnt unzip python3 flock; do
@@ -150,24 +113,16 @@ if [ -n "${DOVRA_GRADESCOPE_WORK:-}" ]; then
 
     mkdir -p "$root"
     tar -C "$root" --numeric-owner -xf "$base_tar" || { echo "FAIL: extracting $base_tar"; exit 1; }
-    mount_in_root || { echo "FAIL: mounting in the root"; exit 1; }
-    cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-    # As in an image being built: packages that setup.sh installs start no
-    # service.
-    printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-    chmod 0755 "$root/usr/sbin/policy-rc.d"
+    # As in an image being built, packages that setup.sh installs start no
+    # service (mount_in_root's policy-rc.d).
+    mount_gradescope_root || { echo "FAIL: mounting in the root"; exit 1; }
     # Gradescope's layout: the bundle unpacked in /autograder/source.
     mkdir -p "$root/autograder/source"
     unzip -q "$work/autograder.zip" -d "$root/autograder/source" || { echo "FAIL: unzip"; exit 1; }
     took "root laid out"
 
-    # Commands in the root see only a plain environment, not this one's.
-    # shellcheck disable=SC2317 # run by run_child
-    in_root() {
-        chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
-            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
-    }
-    run_child in_root bash -c 'cd /autograder/source && bash ./setup.sh' </dev/null >"$work/setup.log" 2>&1
+    # Commands in the root see only a plain environment (in_root).
+    run_child in_root "$root" bash -c 'cd /autograder/source && bash ./setup.sh' </dev/null >"$work/setup.log" 2>&1
     status=$?
     took "setup.sh"
     if [ "$status" -ne 0 ]; then
@@ -188,7 +143,7 @@ if [ -n "${DOVRA_GRADESCOPE_WORK:-}" ]; then
         rm -rf "$root/autograder/submission" "$root/autograder/results"
         mkdir -p "$root/autograder/submission" "$root/autograder/results"
         cp "$@" "$root/autograder/submission/"
-        run_child in_root timeout 600 /autograder/run_autograder </dev/null >"$work/run-$name.log" 2>&1
+        run_child in_root "$root" timeout 600 /autograder/run_autograder </dev/null >"$work/run-$name.log" 2>&1
         status=$?
         took "run_autograder: $name"
         [ "$status" -eq 0 ] || fail "run_autograder for $name: exit code $status (log: below)"
@@ -304,38 +259,8 @@ echo $$ >"$work/pid"
 trap cleanup EXIT
 trap on_signal INT TERM HUP
 
-# The base root: Debian 12 minbase, made again when a month old. Made in a
-# mount namespace of its own too (debootstrap mounts /proc and /sys in it).
-mkdir -p "$cache"
-exec {lock}>"$cache/bookworm-minbase.lock"
-flock "$lock"
-# What a killed making left (only the lock's holder makes one).
-for old in "$cache"/making.*; do
-    [ -d "$old" ] && [ -z "$(mounts_under "$old")" ] && rm -rf "$old"
-done
-if [ -z "$(find "$base_tar" -mtime -30 2>/dev/null)" ]; then
-    echo "making the base root (debootstrap, some minutes)"
-    fresh=$(mktemp -d "$cache/making.XXXXXX")
-    unshare --mount --propagation private \
-        debootstrap --variant=minbase bookworm "$fresh/root" "$mirror" >"$work/debootstrap.log" 2>&1
-    status=$?
-    if [ "$status" -ne 0 ] || [ -n "$(mounts_under "$fresh")" ]; then
-        echo "FAIL: debootstrap exit code $status; its log ends:"
-        tail -n 30 "$work/debootstrap.log"
-        unmount_all "$fresh" && rm -rf "$fresh"
-        exit 1
-    fi
-    # No packages from the making are kept in the root itself.
-    rm -rf "$fresh/root/var/cache/apt/archives/"*.deb
-    if ! tar -C "$fresh/root" --numeric-owner -cf "$fresh/root.tar" . ||
-        ! mv "$fresh/root.tar" "$base_tar"; then
-        echo "FAIL: writing $base_tar"
-        rm -rf "$fresh"
-        exit 1
-    fi
-    rm -rf "$fresh"
-fi
-flock -u "$lock"
+# The base root: Debian 12 minbase, cached, made again when a month old.
+debian_base_root "$work/debootstrap.log" || exit 1
 took "base root"
 
 # The class, and the bundle made from the source tree (it needs no
