@@ -27,7 +27,7 @@ if ! "$source_dir/tools/release.sh" --dist "$work" sums >"$work/out.log" 2>&1; t
 fi
 listed=$(awk '{print $2}' "$work/SHA256SUMS" 2>/dev/null | sort)
 expected=$(printf '%s\n' "${release[@]}" | sort)
-[ "$listed" = "$expected" ] || fail "SHA256SUMS lists: $(echo $listed); expected: $(echo $expected)"
+[ "$listed" = "$expected" ] || fail "SHA256SUMS lists: ${listed//$'\n'/ }; expected: ${expected//$'\n'/ }"
 (cd "$work" && sha256sum --quiet -c SHA256SUMS) || fail "the sums do not match the files"
 
 # A folder with none of this version's files is an error, not an empty list.
