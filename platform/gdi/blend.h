@@ -1,12 +1,15 @@
 // Blending antialiased text into pixels: one colour laid over a row of
-// 0x00RRGGBB pixels with a coverage of 0..255 per pixel.
+// 0x00RRGGBB pixels with a coverage of 0..255 per pixel; four pixels at a
+// time with SSE2 or WebAssembly's SIMD where the compiler has them.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-#ifdef __SSE2__
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace portable_win32 {
@@ -60,15 +63,48 @@ inline void blend_four(uint32_t *out, uint32_t coverage4, __m128i ink16) {
         _mm_or_si128(_mm_and_si128(untouched, under), _mm_andnot_si128(untouched, blended));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), kept);
 }
+#elif defined(__wasm_simd128__)
+// The same four pixels with WebAssembly's 128-bit vectors: the lanes and the
+// arithmetic of the SSE2 version above, step for step.
+inline void blend_four(uint32_t *out, uint32_t coverage4, v128_t ink16) {
+    const v128_t under = wasm_v128_load(out);
+    // Each pixel's coverage in its four bytes.
+    const v128_t bytes = wasm_i32x4_make(static_cast<int32_t>(coverage4), 0, 0, 0);
+    const v128_t cover =
+        wasm_i8x16_shuffle(bytes, bytes, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    const v128_t untouched = wasm_i32x4_eq(cover, wasm_i32x4_splat(0));
+    const v128_t full = wasm_i16x8_splat(255);
+    const v128_t half = wasm_i16x8_splat(127);
+    const v128_t one = wasm_i16x8_splat(1);
+    v128_t result[2];
+    for (int part = 0; part < 2; part++) {
+        const v128_t c =
+            part == 0 ? wasm_u16x8_extend_low_u8x16(cover) : wasm_u16x8_extend_high_u8x16(cover);
+        const v128_t u =
+            part == 0 ? wasm_u16x8_extend_low_u8x16(under) : wasm_u16x8_extend_high_u8x16(under);
+        v128_t x =
+            wasm_i16x8_add(wasm_i16x8_mul(u, wasm_i16x8_sub(full, c)), wasm_i16x8_mul(ink16, c));
+        x = wasm_i16x8_add(x, half);
+        result[part] =
+            wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_add(x, one), wasm_u16x8_shr(x, 8)), 8);
+    }
+    v128_t blended = wasm_u8x16_narrow_i16x8(result[0], result[1]);
+    blended = wasm_v128_and(blended, wasm_i32x4_splat(0x00FFFFFF));
+    wasm_v128_store(out, wasm_v128_bitselect(under, blended, untouched));
+}
 #endif
 
 // Lays `ink` over out[0, count) with the coverages cover[0, count); pixels
 // of coverage 0 are not changed.
 inline void blend_row(uint32_t *out, const unsigned char *cover, int64_t count, uint32_t ink) {
     int64_t i = 0;
-#ifdef __SSE2__
+#if defined(__SSE2__) || defined(__wasm_simd128__)
+#if defined(__SSE2__)
     const __m128i ink16 =
         _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(ink)), _mm_setzero_si128());
+#else
+    const v128_t ink16 = wasm_u16x8_extend_low_u8x16(wasm_i32x4_splat(static_cast<int32_t>(ink)));
+#endif
     for (; i + 4 <= count; i += 4) {
         uint32_t coverage4;
         std::memcpy(&coverage4, cover + i, sizeof coverage4);
