@@ -31,7 +31,7 @@ mkdir -p "$dist"
 dist=$(cd "$dist" && pwd)
 version=$(sed -n 's/^project(dovra VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 
-for part in "${parts[@]+"${parts[@]}"}"; do
+for part in "${parts[@]}"; do
     echo "=== release: $part"
     started=$SECONDS
     "$root/tools/release/$part.sh" "$root" "$dist"

@@ -39,50 +39,6 @@ took() {
     printf 'phase %-28s %4d s\n' "$1:" $((SECONDS - phase_start))
     phase_start=$SECONDS
 }
-# On leaving the namespace: kills what the chroot left running, undoes the
-# mounts.
-# shellcheck disable=SC2317 # run by the EXIT trap
-cleanup_inside() {
-    end_processes_in "$root" "${signalled:-}"
-    unmount_all "$work" || echo "FAIL: still mounted: $(mounts_under "$work" | tr '\n' ' ')"
-}
-# On leaving the test: the work folder removed, never while anything is
-# mounted in it.
-# shellcheck disable=SC2317 # run by the EXIT trap
-cleanup() {
-    if ! unmount_all "$work"; then
-        echo "FAIL: still mounted, so not removed: $(mounts_under "$work" | tr '\n' ' ')"
-        return
-    fi
-    if [ -n "${DOVRA_KEEP_GRADESCOPE:-}" ]; then
-        rm -f "$work/pid" # not a killed run's, to be removed by the next
-        echo "kept: $work"
-    else
-        rm -rf "$work"
-    fi
-}
-# Runs COMMAND... in the background and waits for it, so that a signal is
-# handled at once rather than when COMMAND ends; COMMAND's exit code.
-child=""
-run_child() {
-    local status
-    "$@" &
-    child=$!
-    wait "$child"
-    status=$?
-    child=""
-    return "$status"
-}
-# shellcheck disable=SC2317 # run by the signal traps
-on_signal() {
-    if [ -n "$child" ]; then
-        # unshare --fork ignores the signal: its child is told too.
-        # shellcheck disable=SC2046 # pids
-        kill -TERM "$child" $(pgrep -P "$child") 2>/dev/null
-        wait "$child"
-    fi
-    exit 1
-}
 # What the root needs (mount_in_root), and the grader's slot locks shared
 # with the graders outside the root: a slot is a user id, and user ids are
 # the machine's, not the root's, so a grader in the root that took a slot
@@ -107,9 +63,7 @@ done
 if [ -n "${DOVRA_GRADESCOPE_WORK:-}" ]; then
     work=$DOVRA_GRADESCOPE_WORK
     root="$work/root"
-    # On a signal, cleanup_inside ends what runs in the root.
-    trap cleanup_inside EXIT
-    trap 'signalled=1; exit 1' INT TERM HUP
+    leave_root_cleanly "$root"
 
     mkdir -p "$root"
     tar -C "$root" --numeric-owner -xf "$base_tar" || { echo "FAIL: extracting $base_tar"; exit 1; }
@@ -247,17 +201,7 @@ fi
 # Outside: the base root (cached), the bundle, then the part above in
 # namespaces of its own.
 
-# Work folders left by runs that were killed (their mounts went with their
-# namespace): removed when nothing is mounted there and their run has ended.
-for old in "${TMPDIR:-/tmp}"/dovra-gradescope.*; do
-    [ -f "$old/pid" ] || continue
-    kill -0 "$(cat "$old/pid")" 2>/dev/null && continue
-    [ -z "$(mounts_under "$old")" ] && rm -rf "$old"
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/dovra-gradescope.XXXXXX") || exit 1
-echo $$ >"$work/pid"
-trap cleanup EXIT
-trap on_signal INT TERM HUP
+make_work_folder dovra-gradescope "${DOVRA_KEEP_GRADESCOPE:-}" || exit 1
 
 # The base root: Debian 12 minbase, cached, made again when a month old.
 debian_base_root "$work/debootstrap.log" || exit 1

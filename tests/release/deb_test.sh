@@ -68,18 +68,6 @@ expect_pixels() {
 inked() {
     convert "$1" -crop "$2" +repage -depth 8 txt:- | tail -n +2 | grep -vc '#FFFFFF'
 }
-# Runs COMMAND... in the background and waits for it, so that a signal is
-# handled at once rather than when COMMAND ends; COMMAND's exit code.
-child=""
-run_child() {
-    local status
-    "$@" &
-    child=$!
-    wait "$child"
-    status=$?
-    child=""
-    return "$status"
-}
 
 # The student's program: shapes and a line of text, then a blue circle
 # where each click is and the character typed, until the quit event.
@@ -143,13 +131,7 @@ check_program_picture() {
 if [ -n "${DOVRA_DEB_TEST_WORK:-}" ]; then
     work=$DOVRA_DEB_TEST_WORK
     root="$work/root"
-    # shellcheck disable=SC2317 # run by the EXIT trap
-    cleanup_inside() {
-        end_processes_in "$root" "${signalled:-}"
-        unmount_all "$work" || echo "FAIL: still mounted: $(mounts_under "$work" | tr '\n' ' ')"
-    }
-    trap cleanup_inside EXIT
-    trap 'signalled=1; exit 1' INT TERM HUP
+    leave_root_cleanly "$root"
 
     mkdir -p "$root"
     tar -C "$root" --numeric-owner -xf "$base_tar" || { echo "FAIL: extracting $base_tar"; exit 1; }
@@ -304,38 +286,7 @@ if [ ! -f "$dist/$deb_name" ]; then
     exit 1
 fi
 
-# Work folders left by runs that were killed (their mounts went with their
-# namespace): removed when nothing is mounted there and their run has ended.
-for old in "${TMPDIR:-/tmp}"/dovra-deb-test.*; do
-    [ -f "$old/pid" ] || continue
-    kill -0 "$(cat "$old/pid")" 2>/dev/null && continue
-    [ -z "$(mounts_under "$old")" ] && rm -rf "$old"
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/dovra-deb-test.XXXXXX") || exit 1
-echo $$ >"$work/pid"
-# shellcheck disable=SC2317 # run by the EXIT trap
-cleanup() {
-    if ! unmount_all "$work"; then
-        echo "FAIL: still mounted, so not removed: $(mounts_under "$work" | tr '\n' ' ')"
-    elif [ -n "${DOVRA_KEEP_DEB_TEST:-}" ]; then
-        rm -f "$work/pid" # not a killed run's, to be removed by the next
-        echo "kept: $work"
-    else
-        rm -rf "$work"
-    fi
-}
-trap cleanup EXIT
-# shellcheck disable=SC2317 # run by the signal traps
-on_signal() {
-    if [ -n "$child" ]; then
-        # unshare --fork ignores the signal: its child is told too.
-        # shellcheck disable=SC2046 # pids
-        kill -TERM "$child" $(pgrep -P "$child") 2>/dev/null
-        wait "$child"
-    fi
-    exit 1
-}
-trap on_signal INT TERM HUP
+make_work_folder dovra-deb-test "${DOVRA_KEEP_DEB_TEST:-}" || exit 1
 
 debian_base_root "$work/debootstrap.log" || exit 1
 took "base root"

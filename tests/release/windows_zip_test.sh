@@ -177,15 +177,24 @@ circle_logged() { # NAME: the smallest program's circle is in its log
         fail "$1: the log (DOVRA_LOG) lacks the red circle: $(head -c 300 "$work/$1.log" 2>&1)"
 }
 
+# Checks the ARCH zip's listing, unpacks it into FOLDER and checks its
+# README there (BITS TRIPLET MSYS2 as check_readme takes them); sets
+# `unpacked` to the package's folder. 1 when there is no zip.
+unpack_zip() { # ARCH BITS TRIPLET MSYS2 FOLDER
+    local zip="$dist/dovra-$version-windows-$1.zip"
+    if [ ! -f "$zip" ]; then
+        fail "no $zip (tools/release.sh windows)"
+        return 1
+    fi
+    check_listing "$1"
+    unzip -q "$zip" -d "$5" || fail "$zip does not unpack"
+    unpacked="$5/dovra-$version-windows-$1"
+    check_readme "$1" "$2" "$3" "$4" "$unpacked/README-windows.txt"
+}
+
 # ---- the 64-bit zip: unpacked, built against, run
-zip64="$dist/dovra-$version-windows-x64.zip"
-if [ ! -f "$zip64" ]; then
-    fail "no $zip64 (tools/release.sh windows)"
-else
-    check_listing x64
-    unzip -q "$zip64" -d "$work/unpacked" || fail "$zip64 does not unpack"
-    prefix="$work/unpacked/dovra-$version-windows-x64"
-    check_readme x64 64-bit x86_64-w64-mingw32 MINGW64 "$prefix/README-windows.txt"
+if unpack_zip x64 64-bit x86_64-w64-mingw32 MINGW64 "$work/unpacked"; then
+    prefix=$unpacked
     for example in "${examples[@]}"; do
         for file in "$source_dir/examples/$example"/*; do
             cmp -s "$file" "$prefix/examples/$example/$(basename "$file")" ||
@@ -271,14 +280,8 @@ CMAKE
 fi
 
 # ---- the 32-bit zip: its files, its architecture, a program linked
-zip32="$dist/dovra-$version-windows-x86.zip"
-if [ ! -f "$zip32" ]; then
-    fail "no $zip32 (tools/release.sh windows)"
-else
-    check_listing x86
-    unzip -q "$zip32" -d "$work/unpacked32" || fail "$zip32 does not unpack"
-    prefix32="$work/unpacked32/dovra-$version-windows-x86"
-    check_readme x86 32-bit i686-w64-mingw32 MINGW32 "$prefix32/README-windows.txt"
+if unpack_zip x86 32-bit i686-w64-mingw32 MINGW32 "$work/unpacked32"; then
+    prefix32=$unpacked
     formats=$(i686-w64-mingw32-objdump -f "$prefix32/lib/libdovra.a" 2>&1 |
         sed -n 's/.*file format //p' | sort -u)
     [ "$formats" = pe-i386 ] || fail "x86 zip: lib/libdovra.a holds objects of format '$formats'"

@@ -2,12 +2,16 @@
 # Fresh Debian 12 roots for the tests that need a clean machine: the base
 # root (debootstrap minbase of bookworm, cached as a tarball and made again
 # when a month old), the file systems a program in a root expects, the
-# package cache shared between runs, and undoing it all: processes left in
-# the root ended, mounts undone. Sourced by bash tests that run as root;
-# they set `cache` (the cache folder) and `work` (their work folder) first.
+# package cache shared between runs, the test's work folder, and undoing it
+# all: processes left in the root ended, mounts undone, the folder removed.
+# Sourced by bash tests that run as root; they set `cache` (the cache
+# folder) first.
 #
 #   source tests/support/debian_root.sh
+#   make_work_folder dovra-my-test "$KEEP" || exit 1     # sets $work
 #   debian_base_root "$work/debootstrap.log" || exit 1   # $base_tar, made if need be
+#   run_child env ... unshare --mount --pid --fork ... "$0"   # then, in there:
+#   leave_root_cleanly "$root"
 #   tar -C "$root" --numeric-owner -xf "$base_tar" && mount_in_root "$root"
 
 mirror=${DOVRA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
@@ -126,4 +130,71 @@ as_user_in_root() {
     chroot --userspec="$user:$user" "$root" /usr/bin/env -i HOME="/home/$user" USER="$user" \
         LANG=C.UTF-8 PATH=/usr/local/bin:/usr/bin:/bin \
         bash -c 'cd "$HOME" && exec "$@"' _ "$@"
+}
+
+# Runs COMMAND... in the background and waits for it, so that a signal is
+# handled at once rather than when COMMAND ends; COMMAND's exit code.
+child=""
+run_child() {
+    local status
+    "$@" &
+    child=$!
+    wait "$child"
+    status=$?
+    child=""
+    return "$status"
+}
+
+# The test's work folder under TMPDIR, named PREFIX.XXXXXX: folders that
+# killed runs left are removed first (their mounts went with their
+# namespace), and this one is removed when the test ends, never while
+# anything is mounted in it, or kept when KEEP is not empty. A signal ends
+# the running child first. Sets `work`.
+make_work_folder() {
+    local prefix=$1 old
+    keep_work=$2
+    for old in "${TMPDIR:-/tmp}/$prefix".*; do
+        [ -f "$old/pid" ] || continue
+        kill -0 "$(cat "$old/pid")" 2>/dev/null && continue
+        [ -z "$(mounts_under "$old")" ] && rm -rf "$old"
+    done
+    work=$(mktemp -d "${TMPDIR:-/tmp}/$prefix.XXXXXX") || return 1
+    echo $$ >"$work/pid"
+    trap remove_work_folder EXIT
+    trap end_child_and_exit INT TERM HUP
+}
+# shellcheck disable=SC2317 # run by the EXIT trap
+remove_work_folder() {
+    if ! unmount_all "$work"; then
+        echo "FAIL: still mounted, so not removed: $(mounts_under "$work" | tr '\n' ' ')"
+    elif [ -n "$keep_work" ]; then
+        rm -f "$work/pid" # not a killed run's, to be removed by the next
+        echo "kept: $work"
+    else
+        rm -rf "$work"
+    fi
+}
+# shellcheck disable=SC2317 # run by the signal traps
+end_child_and_exit() {
+    if [ -n "$child" ]; then
+        # unshare --fork ignores the signal: its child is told too.
+        # shellcheck disable=SC2046 # pids
+        kill -TERM "$child" $(pgrep -P "$child") 2>/dev/null
+        wait "$child"
+    fi
+    exit 1
+}
+
+# Inside the test's namespaces: on leaving, however it ends, what runs in
+# ROOT is ended (named as a failure unless a signal ended the test) and
+# everything under `work` unmounted.
+leave_root_cleanly() {
+    root_to_leave=$1
+    trap leave_root EXIT
+    trap 'signalled=1; exit 1' INT TERM HUP
+}
+# shellcheck disable=SC2317 # run by the EXIT trap
+leave_root() {
+    end_processes_in "$root_to_leave" "${signalled:-}"
+    unmount_all "$work" || echo "FAIL: still mounted: $(mounts_under "$work" | tr '\n' ' ')"
 }

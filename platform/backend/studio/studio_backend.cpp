@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #define STUDIO_IMPORT(name) __attribute__((import_module("dovra_studio"), import_name(#name)))
@@ -46,17 +47,20 @@ namespace portable_win32 {
 
 namespace {
 
+// A window as the page knows it, by its index (the page's id).
+struct PageWindow {
+    HWND window = nullptr; // null once destroyed
+    // Its client pixels, kept to show the last picture when the program
+    // ends: its last drawing may not have been presented yet.
+    std::shared_ptr<const Surface> surface;
+    bool visible = false;
+    ShownPicture shown; // what the page shows of it
+    bool held = false;  // a frame held back until one is due (frame_due)
+    uint32_t sent_at = 0;
+};
+
 struct StudioState {
-    std::vector<HWND> windows; // by id; null where a window was destroyed
-    // Each window's client pixels, kept to show the last picture when the
-    // program ends: its last drawing may not have been presented yet.
-    std::vector<std::shared_ptr<const Surface>> surfaces;
-    std::vector<bool> visible;
-    std::vector<ShownPicture> shown; // what the page shows of each window
-    // Frames held back (frame_due) and when each window's last one went.
-    std::vector<bool> held;
-    std::vector<uint32_t> sent_at;
-    std::vector<bool> ever_sent;
+    std::vector<PageWindow> windows;
     bool has_pending = false;
     BackendInput pending{};
 };
@@ -66,24 +70,45 @@ StudioState &state() {
     return s;
 }
 
+// The window with the page's id `id`, or null.
+PageWindow *by_id(int id) {
+    std::vector<PageWindow> &w = state().windows;
+    if (id < 0 || static_cast<std::size_t>(id) >= w.size() ||
+        !w[static_cast<std::size_t>(id)].window) {
+        return nullptr;
+    }
+    return &w[static_cast<std::size_t>(id)];
+}
+
 int id_of(HWND window) {
-    const std::vector<HWND> &w = state().windows;
+    const std::vector<PageWindow> &w = state().windows;
     for (std::size_t i = 0; i < w.size(); i++) {
-        if (w[i] == window) {
+        if (w[i].window == window) {
             return static_cast<int>(i);
         }
     }
     return -1;
 }
 
+// The browser's monotonic clock, in whole milliseconds.
+uint32_t clock_ms() {
+    return static_cast<uint32_t>(static_cast<uint64_t>(studio_now_ms()));
+}
+
+// A program that draws without waiting (a playback, a loop that never
+// waits) presents far more often than a screen shows a frame: each present
+// would queue behind the last on its way to the page, and the page fall
+// seconds behind, its menus and input with it. At most one frame in
+// FRAME_MS goes; the frames between are held, the last of them sent when
+// the next is due or the program waits or finds no input.
+constexpr uint32_t FRAME_MS = 16;
+
 void create_window(const BackendWindowInfo &info) {
-    state().windows.push_back(info.window);
-    state().surfaces.push_back(info.surface);
-    state().visible.push_back(false);
-    state().shown.emplace_back();
-    state().held.push_back(false);
-    state().sent_at.push_back(0);
-    state().ever_sent.push_back(false);
+    PageWindow w;
+    w.window = info.window;
+    w.surface = info.surface;
+    w.sent_at = clock_ms() - FRAME_MS; // the first frame is due at once
+    state().windows.push_back(std::move(w));
     studio_create_window(static_cast<int>(state().windows.size() - 1), info.title ? info.title : "",
                          info.client_width, info.client_height);
 }
@@ -91,7 +116,7 @@ void create_window(const BackendWindowInfo &info) {
 void show_window(HWND window, bool visible) {
     const int id = id_of(window);
     if (id >= 0) {
-        state().visible[static_cast<std::size_t>(id)] = visible;
+        by_id(id)->visible = visible;
         studio_show_window(id, visible ? 1 : 0);
     }
 }
@@ -107,45 +132,28 @@ void destroy_window(HWND window) {
     const int id = id_of(window);
     if (id >= 0) {
         studio_destroy_window(id);
-        state().windows[static_cast<std::size_t>(id)] = nullptr;
-        state().surfaces[static_cast<std::size_t>(id)] = nullptr;
+        *by_id(id) = PageWindow{};
     }
-}
-
-// The browser's monotonic clock, in whole milliseconds.
-uint32_t clock_ms() {
-    return static_cast<uint32_t>(static_cast<uint64_t>(studio_now_ms()));
 }
 
 // Only what changed goes to the page; a picture that did not change, nowhere.
 void present_changes(int id, const uint32_t *pixels, int width, int height) {
-    StudioState &s = state();
-    const std::size_t i = static_cast<std::size_t>(id);
-    s.held[i] = false;
-    s.sent_at[i] = clock_ms();
-    s.ever_sent[i] = true;
-    const std::vector<PixelBox> boxes = s.shown[i].update(pixels, width, height);
+    PageWindow &w = *by_id(id);
+    w.held = false;
+    w.sent_at = clock_ms();
+    const std::vector<PixelBox> boxes = w.shown.update(pixels, width, height);
     if (!boxes.empty()) {
         studio_present(id, pixels, width, height, boxes.data(), static_cast<int>(boxes.size()));
     }
 }
 
-// A program that draws without waiting (a playback, a loop that never
-// waits) presents far more often than a screen shows a frame: each present
-// would queue behind the last on its way to the page, and the page fall
-// seconds behind, its menus and input with it. At most one frame in
-// FRAME_MS goes; the frames between are held, the last of them sent when
-// the next is due or the program waits or finds no input.
-constexpr uint32_t FRAME_MS = 16;
-
-bool frame_due(std::size_t i) {
-    const StudioState &s = state();
-    return !s.ever_sent[i] || clock_ms() - s.sent_at[i] >= FRAME_MS;
+bool frame_due(const PageWindow &w) {
+    return clock_ms() - w.sent_at >= FRAME_MS;
 }
 
 bool wants_pixels(HWND window) {
     const int id = id_of(window);
-    return id < 0 || frame_due(static_cast<std::size_t>(id));
+    return id < 0 || frame_due(*by_id(id));
 }
 
 void present(HWND window, const uint32_t *pixels, int width, int height) {
@@ -154,22 +162,23 @@ void present(HWND window, const uint32_t *pixels, int width, int height) {
         return;
     }
     if (!pixels) {
-        state().held[static_cast<std::size_t>(id)] = true;
+        by_id(id)->held = true;
         return;
     }
     present_changes(id, pixels, width, height);
 }
 
-// Sends the frames held back: all of them, or (`due_only`) those due.
-void send_held(bool due_only) {
-    StudioState &s = state();
-    for (std::size_t i = 0; i < s.windows.size(); i++) {
-        const Surface *surface = s.surfaces[i].get();
-        if (!s.held[i] || (due_only && !frame_due(i))) {
+// Sends the picture of each shown window (`held_only`: of those with a
+// frame held back; `due_only`: of those whose next frame is due).
+void send_surfaces(bool held_only, bool due_only) {
+    for (std::size_t i = 0; i < state().windows.size(); i++) {
+        PageWindow &w = state().windows[i];
+        const Surface *surface = w.surface.get();
+        if ((held_only && !w.held) || (due_only && !frame_due(w))) {
             continue;
         }
-        s.held[i] = false;
-        if (s.windows[i] && s.visible[i] && surface && surface->width > 0 && surface->height > 0) {
+        w.held = false;
+        if (w.window && w.visible && surface && surface->width > 0 && surface->height > 0) {
             present_changes(static_cast<int>(i), surface_pixels(*surface), surface->width,
                             surface->height);
         }
@@ -189,16 +198,13 @@ void set_menu(HWND window, HMENU menu) {
 bool take_input(BackendInput *input) {
     int32_t r[9];
     while (studio_next_input(r)) {
-        const std::vector<HWND> &w = state().windows;
-        const int id = r[1];
-        if (id < 0 || static_cast<std::size_t>(id) >= w.size() ||
-            !w[static_cast<std::size_t>(id)] || r[0] < BackendInput::CLICK ||
-            r[0] > BackendInput::RESIZE) {
+        const PageWindow *w = by_id(r[1]);
+        if (!w || r[0] < BackendInput::CLICK || r[0] > BackendInput::RESIZE) {
             continue;
         }
         *input = BackendInput{};
         input->kind = static_cast<BackendInput::Kind>(r[0]);
-        input->window = w[static_cast<std::size_t>(id)];
+        input->window = w->window;
         input->x = r[2];
         input->y = r[3];
         input->vk = static_cast<unsigned>(r[4]) & 0xFF;
@@ -222,7 +228,7 @@ bool poll_input(BackendInput *input) {
 }
 
 void poll_idle(bool, uint32_t) {
-    send_held(true);
+    send_surfaces(true, true);
 }
 
 void wait_input(bool has_deadline, uint32_t deadline) {
@@ -230,7 +236,7 @@ void wait_input(bool has_deadline, uint32_t deadline) {
     if (s.has_pending || (s.has_pending = take_input(&s.pending))) {
         return;
     }
-    send_held(false);
+    send_surfaces(true, false);
     double timeout = -1;
     if (has_deadline) {
         const int32_t left = static_cast<int32_t>(deadline - clock_ms());
@@ -245,15 +251,7 @@ SIZE screen_size() {
 
 // The program has ended: its windows keep showing what it drew last.
 void show_last_pictures() {
-    StudioState &s = state();
-    for (std::size_t id = 0; id < s.windows.size(); id++) {
-        const Surface *surface = s.surfaces[id].get();
-        if (s.windows[id] && s.visible[id] && surface && surface->width > 0 &&
-            surface->height > 0) {
-            present_changes(static_cast<int>(id), surface_pixels(*surface), surface->width,
-                            surface->height);
-        }
-    }
+    send_surfaces(false, false);
 }
 
 int finish(int exit_code) {

@@ -206,9 +206,9 @@ export class ProgramView {
     }
 
     // Client pixels, 0x00RRGGBB (the top byte is not looked at), made opaque:
-    // the boxes of the picture that changed (x, y, width, height each; the
-    // whole picture when there are none), their pixels one box after the
-    // other.
+    // the boxes of the picture that changed (x, y, width, height each, inside
+    // the picture, as the runtime checked them; the whole picture when none
+    // are given), their pixels one box after the other.
     present(id, pixels, width, height, boxes = Int32Array.of(0, 0, width, height)) {
         const w = this.windows.get(id);
         if (!w || width <= 0 || height <= 0) return;
@@ -223,10 +223,6 @@ export class ProgramView {
         let from = 0;
         for (let b = 0; b + 3 < boxes.length; b += 4) {
             const [x, y, bw, bh] = boxes.subarray(b, b + 4);
-            if (x < 0 || y < 0 || bw <= 0 || bh <= 0 || x + bw > width || y + bh > height ||
-                from + bw * bh > pixels.length) {
-                return;
-            }
             for (let row = y; row < y + bh; row++) {
                 let to = row * width + x;
                 for (const end = from + bw; from < end; from++, to++) {

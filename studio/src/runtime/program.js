@@ -102,11 +102,6 @@ export function runProgram({module, args = ['program'], env = [], fonts, script,
         let o = 0;
         for (let i = 0; i < boxes.length; i += 4) {
             const x = boxes[i], y = boxes[i + 1], w = boxes[i + 2], h = boxes[i + 3];
-            if (w === width) {
-                out.set(all.subarray(y * width, (y + h) * width), o);
-                o += w * h;
-                continue;
-            }
             for (let row = y; row < y + h; row++, o += w) out.set(all.subarray(row * width + x, row * width + x + w), o);
         }
         return {pixels: out, boxes};
