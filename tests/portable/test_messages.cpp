@@ -50,10 +50,16 @@ TEST_F(Messages, RetrievalOrderPostedQuitPaintTimer) {
     drain();
     // A timer that is already due when the other messages are queued.
     ASSERT_NE(SetTimer(hwnd, 5, 10, nullptr), 0u);
+    // Waits by the clock: a wait for input returns at once while any other
+    // message sits in the queue, so a count of waits can end before 10 ms.
     MSG msg;
-    for (int i = 0; i < 100 && !PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE); i++) {
-        MsgWaitForMultipleObjectsEx(0, nullptr, 40, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const DWORD start = GetTickCount();
+    bool due = false;
+    while (!(due = PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE)) &&
+           GetTickCount() - start < 4000) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, 5, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
+    ASSERT_TRUE(due) << "the timer never became due";
     InvalidateRect(hwnd, nullptr, TRUE);
     PostQuitMessage(3);
     PostMessageA(hwnd, WM_USER + 1, 0, 0);
