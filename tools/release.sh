@@ -29,7 +29,7 @@ done
 [ ${#parts[@]} -gt 0 ] || [ "$sums_only" = 1 ] || parts=(source deb windows studio)
 mkdir -p "$dist"
 dist=$(cd "$dist" && pwd)
-version=$(sed -n 's/^project(dovra VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$("$root/tools/release/version.sh" "$root") || exit 1
 
 for part in "${parts[@]}"; do
     echo "=== release: $part"

@@ -12,11 +12,8 @@ source "$(dirname "$0")/e2e_lib.sh"
 x11_close=$1
 program=$2
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 out=$(mktemp)
 run_dir=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$out" "$run_dir"' EXIT

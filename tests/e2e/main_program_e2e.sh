@@ -8,11 +8,8 @@ set -uo pipefail
 x11_close=$1
 shift
 source "$(dirname "$0")/e2e_lib.sh"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,5 +49,4 @@ for program in "$@"; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
 done
-[ "$failures" -eq 0 ] && echo "main programs: all checks passed"
-exit $((failures > 0))
+end_checks "main programs: all checks passed"

@@ -15,11 +15,8 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "class grading needs root: skipped"
     exit 77
 fi
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 [ -n "${DOVRA_KEEP_CLASS:-}" ] && trap 'echo "kept: $work"' EXIT
@@ -139,5 +136,4 @@ done
     fail "merge"
 cmp -s "$csv" "$work/merged/results.csv" || fail "the merged results differ from the whole"
 
-[ "$failures" -eq 0 ] && echo "class grading: all checks passed"
-exit $((failures > 0))
+end_checks "class grading: all checks passed"

@@ -17,11 +17,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 # shellcheck source=tests/grading/cluster_lib.sh
 source "$source_dir/tests/grading/cluster_lib.sh"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 for tool in munged slurmctld slurmd sbatch /usr/sbin/sshd ssh parallel rsync ss ps; do
     command -v "$tool" >/dev/null ||
         fail "$tool is not installed (tools/setup.sh installs it)"
@@ -218,5 +215,4 @@ for pid in "${started[@]}"; do
     cluster_alive "$pid" && fail "process $pid ($(ps -o comm= -p "$pid")) still runs after the stop"
 done
 
-[ "$failures" -eq 0 ] && echo "grading a class across machines: all checks passed"
-exit $((failures > 0))
+end_checks "grading a class across machines: all checks passed"

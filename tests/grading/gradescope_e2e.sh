@@ -28,17 +28,8 @@ source "$source_dir/tests/support/debian_root.sh"
 points=2
 scripts=(clicks ticks)
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-# PHASE took how long, since the last call.
-phase_start=$SECONDS
-took() {
-    printf 'phase %-28s %4d s\n' "$1:" $((SECONDS - phase_start))
-    phase_start=$SECONDS
-}
+# shellcheck source-path=SCRIPTDIR source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 # What the root needs (mount_in_root), and the grader's slot locks shared
 # with the graders outside the root: a slot is a user id, and user ids are
 # the machine's, not the root's, so a grader in the root that took a slot
@@ -257,5 +248,4 @@ leaked=$(mounts_under "$work")
 [ -z "$leaked" ] || fail "mounts seen outside the test's namespace: $leaked"
 echo "total: $SECONDS s"
 
-[ "$failures" -eq 0 ] && echo "gradescope bundle: all checks passed"
-exit $((failures > 0))
+end_checks "gradescope bundle: all checks passed"

@@ -5,11 +5,8 @@
 # Usage: check_layers_test.sh [CHECKER]   (default: tools/check-layers.sh of this tree)
 set -uo pipefail
 checker=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/check-layers.sh}
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -95,5 +92,4 @@ bash "$checker" "$work/empty" >/dev/null 2>&1
 status=$?
 [ "$status" -eq 2 ] || fail "a tree without sources: exit code $status, expected 2"
 
-[ "$failures" -eq 0 ] && echo "check-layers: ${#cases[@]} cases and the clean tree as expected"
-exit $((failures > 0))
+end_checks "check-layers: ${#cases[@]} cases and the clean tree as expected"

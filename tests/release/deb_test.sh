@@ -31,25 +31,12 @@ cache=${DOVRA_TEST_CACHE:-/var/cache/dovra-tests} # read by debian_root.sh
 # shellcheck source-path=SCRIPTDIR source=../support/debian_root.sh
 source "$source_dir/tests/support/debian_root.sh"
 
-version=$(sed -n 's/^project(dovra VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-if [ -z "$version" ]; then
-    echo "FAIL: no version in $source_dir/CMakeLists.txt"
-    exit 1
-fi
+version=$("$source_dir/tools/release/version.sh" "$source_dir") || exit 1
 deb_name="dovra_${version}-1_$(dpkg --print-architecture).deb"
 user=student
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-# PHASE took how long, since the last call.
-phase_start=$SECONDS
-took() {
-    printf 'phase %-34s %4d s\n' "$1:" $((SECONDS - phase_start))
-    phase_start=$SECONDS
-}
+# shellcheck source-path=SCRIPTDIR source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 # The colour of one pixel of a picture, as #RRGGBB.
 pixel() {
     convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | tail -1 | grep -o '#[0-9A-F]\{6\}'
@@ -333,5 +320,4 @@ if [ -n "$here_picture" ] && [ -f "$work/root-prog.png" ]; then
 fi
 echo "total: $SECONDS s"
 
-[ "$failures" -eq 0 ] && echo "Debian package: all checks passed"
-exit $((failures > 0))
+end_checks "Debian package: all checks passed"

@@ -11,13 +11,10 @@
 set -uo pipefail
 dist=$(readlink -f "$1")
 source_dir=$(readlink -f "$2")
-version=$(sed -n 's/^project(dovra VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$("$source_dir/tools/release/version.sh" "$source_dir") || exit 1
 tarball="$dist/dovra-$version.tar.gz"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 [ -f "$tarball" ] || { echo "FAIL: no $tarball (tools/release.sh source)"; exit 1; }
 sha=$(sha256sum "$tarball" | cut -d' ' -f1)
 

@@ -6,14 +6,11 @@
 #   tests/release/sums_test.sh SOURCE-DIR
 set -uo pipefail
 source_dir=$(readlink -f "$1")
-version=$(sed -n 's/^project(dovra VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$("$source_dir/tools/release/version.sh" "$source_dir") || exit 1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 release=("dovra-$version.tar.gz" "dovra_$version-1_amd64.deb" "dovra-$version-windows-x64.zip"
     "dovra-$version-windows-x86.zip" "dovra-studio-$version.zip")

@@ -23,8 +23,7 @@ if [ $# -ne 2 ]; then
 fi
 dist=$(readlink -f "$1")
 source_dir=$(readlink -f "$2")
-version=$(sed -n 's/^project(dovra VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-[ -n "$version" ] || { echo "FAIL: no version in $source_dir/CMakeLists.txt"; exit 1; }
+version=$("$source_dir/tools/release/version.sh" "$source_dir") || exit 1
 
 for tool in unzip cmake make pkg-config x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump \
     i686-w64-mingw32-g++-posix i686-w64-mingw32-objdump; do
@@ -39,11 +38,8 @@ if ! command -v wine64 >/dev/null 2>&1 && [ ! -x /usr/lib/wine/wine64 ] &&
     exit 77
 fi
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -301,5 +297,4 @@ if unpack_zip x86 32-bit i686-w64-mingw32 MINGW32 "$work/unpacked32"; then
     check_programs x86 i686-w64-mingw32-objdump "${shipped32[@]}"
 fi
 
-[ "$failures" -eq 0 ] && echo "windows zips: the files, the builds from README-windows.txt and the runs under Wine pass"
-exit $((failures > 0))
+end_checks "windows zips: the files, the builds from README-windows.txt and the runs under Wine pass"

@@ -7,11 +7,8 @@
 set -uo pipefail
 cone=$1 ball=$2 shapes=$3 endless=$4
 grade="$(cd "$(dirname "$0")/../../tools" && pwd)/grade.sh"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 # Under the leak checker, its list of suppressions used is no output of ours.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 unset DISPLAY
@@ -137,5 +134,4 @@ output=$("$grade" "$cone" broken.scr cone1.png diff.png 2>/dev/null)
 output=$("$grade" "$cone" missing.scr cone1.png diff.png 2>&1)
 [ $? -eq 2 ] || fail "grading with a missing script: $output"
 
-[ "$failures" -eq 0 ] && echo "replay: all checks passed"
-exit $((failures > 0))
+end_checks "replay: all checks passed"

@@ -44,8 +44,7 @@ for tool in cmake dpkg-deb dpkg-shlibdeps dpkg-architecture objdump strip gzip; 
     command -v "$tool" >/dev/null || die "$tool is not installed (apt-get install cmake dpkg-dev binutils)"
 done
 
-version=$(sed -n 's/^project(dovra VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-[ -n "$version" ] || die "no version in $root/CMakeLists.txt (project(dovra VERSION ...))"
+version=$("$root/tools/release/version.sh" "$root") || exit 1
 revision=1
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)

@@ -8,8 +8,7 @@
 set -euo pipefail
 root=$(cd "$1" && pwd)
 dist=$2
-version=$(sed -n 's/^project(dovra VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-[ -n "$version" ] || { echo "source.sh: no version in $root/CMakeLists.txt" >&2; exit 1; }
+version=$("$root/tools/release/version.sh" "$root") || exit 1
 git -C "$root" rev-parse --verify -q HEAD >/dev/null ||
     { echo "source.sh: $root is not a git checkout with a commit" >&2; exit 1; }
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then

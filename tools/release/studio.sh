@@ -7,8 +7,7 @@
 set -euo pipefail
 root=$(cd "$1" && pwd)
 dist=$(mkdir -p "$2" && cd "$2" && pwd)
-version=$(sed -n 's/^project(dovra VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-[ -n "$version" ] || { echo "studio.sh: no version in $root/CMakeLists.txt" >&2; exit 1; }
+version=$("$root/tools/release/version.sh" "$root") || exit 1
 command -v zip >/dev/null || { echo "studio.sh: zip not found (tools/setup.sh installs it)" >&2; exit 1; }
 
 stage="$root/build/release/studio/dovra-studio-$version"

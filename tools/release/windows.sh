@@ -24,8 +24,7 @@ die() {
     exit 1
 }
 
-version=$(sed -n 's/^project(dovra VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-[ -n "$version" ] || die "no version in $root/CMakeLists.txt"
+version=$("$root/tools/release/version.sh" "$root") || exit 1
 readme="$root/packaging/windows/README-windows.txt"
 [ -f "$readme" ] || die "missing $readme"
 
