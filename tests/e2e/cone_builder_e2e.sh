@@ -37,7 +37,11 @@ if ! window=$(find_window "DOVRA Graphics" "$program_pid"); then
     echo "FAIL: no window \"DOVRA Graphics\""
     exit 1
 fi
-eval "$(xdotool getwindowgeometry --shell "$window")"
+if ! geometry=$(settled_geometry "$window"); then
+    echo "FAIL: the window \"DOVRA Graphics\" did not settle"
+    exit 1
+fi
+eval "$geometry"
 wx=$X
 wy=$((Y + menu_height))
 

@@ -38,7 +38,8 @@ expect_line() {
 
 graphics=$(window_of "DOVRA Graphics") || exit 1
 log=$(window_of "DOVRA Text") || exit 1
-eval "$(xdotool getwindowgeometry --shell "$graphics")"
+geometry=$(settled_geometry "$graphics") || { echo "FAIL: the window $graphics did not settle"; exit 1; }
+eval "$geometry"
 gx=$X
 gy=$((Y + 20))
 
@@ -69,7 +70,8 @@ sleep 0.3
 xdotool mousemove $((gx + 100)) $((gy + 100)) click 1
 expect_line "log 700x300"
 # A character typed with the log window focused reaches the program too.
-eval "$(xdotool getwindowgeometry --shell "$log")"
+geometry=$(settled_geometry "$log") || { echo "FAIL: the window $log did not settle"; exit 1; }
+eval "$geometry"
 xdotool mousemove $((X + 50)) $((Y + 50)) click 1
 xdotool type --delay 50 'b'
 expect_line "key 98"

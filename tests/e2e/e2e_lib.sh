@@ -1,5 +1,5 @@
 # Helpers of the end-to-end scripts, sourced by them: finding a program's
-# window and waiting for the program to end.
+# window and where it settles, and waiting for the program to end.
 
 # Prints the id of the window titled exactly $1 once it appears; fails when
 # program $2 ends first or 30 seconds pass.
@@ -12,6 +12,30 @@ find_window() {
             return 0
         fi
         kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    return 1
+}
+
+# Prints window $1's geometry (xdotool's --shell lines) once it has stayed
+# the same for a second; fails after 20 seconds. A window can still move
+# just after it appears: Wine maps a top-level window at (0, 0) and then
+# moves it to its place, and on a busy machine the first geometry read can
+# fall in between.
+settled_geometry() {
+    local window=$1 last="" now same=0
+    for _ in $(seq 200); do
+        now=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || return 1
+        if [ "$now" = "$last" ]; then
+            same=$((same + 1))
+            if [ "$same" -ge 10 ]; then
+                echo "$now"
+                return 0
+            fi
+        else
+            last=$now
+            same=0
+        fi
         sleep 0.1
     done
     return 1
