@@ -17,11 +17,8 @@ x11_close=$4
 shift 5
 mkdir -p "$out_dir"
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 
 run_dir=$(mktemp -d)
 cleanup() {

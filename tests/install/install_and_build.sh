@@ -9,11 +9,8 @@
 # Usage: install_and_build.sh linux|windows SOURCE-DIR BUILD-DIR
 set -uo pipefail
 kind=$1 source=$2 build=$3
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source-path=SCRIPTDIR source=../support/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 
 work=$(mktemp -d)
@@ -133,5 +130,4 @@ build_one user_globals "$source/tests/install/user_globals.cpp" "${gui[@]}"
 build_one main_program "$source/tests/e2e/main_program.cpp" "${gui[@]}"
 build_one main_with_arguments "$source/tests/e2e/main_program.cpp" -DMAIN_WITH_ARGUMENTS
 
-[ "$failures" -eq 0 ] && echo "install ($kind): the package builds and runs programs"
-exit $((failures > 0))
+end_checks "install ($kind): the package builds and runs programs"
