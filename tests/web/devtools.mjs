@@ -14,8 +14,12 @@ const TYPES = {
     '.json': 'application/json', '.tar': 'application/x-tar', '.zip': 'application/zip'
 };
 
-// Serves `root` on 127.0.0.1 at a free port; resolves to {server, origin}.
-export function serve(root) {
+// Serves `root` on 127.0.0.1 at a free port (or `port`); resolves to
+// {server, origin}. Each answer says Cache-Control: no-store unless
+// `cacheable`, which answers as a plain static host does (python3 -m
+// http.server: no caching rule, a Last-Modified), so that the browser may
+// keep its pages in the back-forward cache.
+export function serve(root, {cacheable = false, port = 0} = {}) {
     const server = http.createServer((request, response) => {
         const url = new URL(request.url, 'http://127.0.0.1');
         const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)));
@@ -27,13 +31,13 @@ export function serve(root) {
         }
         response.writeHead(200, {
             'Content-Type': TYPES[path.extname(target)] || 'application/octet-stream',
-            'Cache-Control': 'no-store'
+            ...(cacheable ? {'Last-Modified': fs.statSync(target).mtime.toUTCString()} : {'Cache-Control': 'no-store'})
         });
         fs.createReadStream(target).pipe(response);
     });
     return new Promise((resolve, reject) => {
         server.on('error', reject);
-        server.listen(0, '127.0.0.1', () =>
+        server.listen(port, '127.0.0.1', () =>
             resolve({server, origin: `http://127.0.0.1:${server.address().port}`}));
     });
 }

@@ -22,7 +22,9 @@ export class Editor {
             basicSetup, cpp(), lintGutter(), EditorState.tabSize.of(4),
             Prec.highest(keymap.of([{key: 'Mod-Enter', run: () => (onRun(), true)}])),
             EditorView.updateListener.of((update) => {
-                if (update.docChanged && this.active) this.onChange(this.active, update.state.doc.toString());
+                if (update.docChanged && this.active && !this.updating) {
+                    this.onChange(this.active, update.state.doc.toString());
+                }
             }),
         ];
         this.view = new EditorView({parent: host, state: EditorState.create({doc: '', extensions: this.extensions})});
@@ -37,6 +39,33 @@ export class Editor {
         const names = this.names();
         this.active = null;
         this.show(names.includes(active) ? active : names.find((n) => n.endsWith('.cpp')) ?? names[0]);
+    }
+
+    // Takes the project's files as another tab changed them, without
+    // calling onChange: files gone or added, texts replaced where they
+    // differ. The file in front stays in front when it is still there,
+    // with its cursor and undo history (the change is one step to undo).
+    update(files) {
+        if (this.active && this.states.has(this.active)) this.states.set(this.active, this.view.state);
+        for (const name of [...this.states.keys()]) if (!Object.hasOwn(files, name)) this.states.delete(name);
+        for (const [name, text] of Object.entries(files)) {
+            const state = this.states.get(name);
+            if (!state) {
+                this.states.set(name, EditorState.create({doc: text, extensions: this.extensions}));
+            } else if (state.doc.toString() !== text) {
+                this.states.set(name, state.update({changes: smallestChange(state.doc.toString(), text)}).state);
+            }
+        }
+        const active = this.states.has(this.active) ? this.active : this.names()[0];
+        this.updating = true;
+        try {
+            this.view.setState(this.states.get(active));
+        } finally {
+            this.updating = false;
+        }
+        this.active = active;
+        this.renderTabs();
+        if (this.diagnostics) this.mark(this.diagnostics);
     }
 
     names() {
@@ -125,4 +154,15 @@ export class Editor {
         this.view.dispatch({selection: {anchor: pos}, scrollIntoView: true});
         this.view.focus();
     }
+}
+
+// The one replacement that turns `from` into `to`: what lies between their
+// common start and common end, so that a cursor outside it stays put.
+function smallestChange(from, to) {
+    let start = 0;
+    while (start < from.length && start < to.length && from[start] === to[start]) start++;
+    let end = 0;
+    while (end < from.length - start && end < to.length - start &&
+           from[from.length - 1 - end] === to[to.length - 1 - end]) end++;
+    return {from: start, to: from.length - end, insert: to.slice(start, to.length - end)};
 }

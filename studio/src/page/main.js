@@ -1,6 +1,8 @@
 // The studio's page: the project (kept in the browser, and always in the
 // page's address, so copying the address shares it), the editor, the
 // compiler's messages, and the running program's windows.
+import {mergeProjects} from '../projects/merge.js';
+import {chooseOpening} from '../projects/opening.js';
 import {fileNameProblem, projectNameProblem} from '../projects/project.js';
 import {decodeProject, encodeProject} from '../projects/share.js';
 import {openStore} from '../projects/store.js';
@@ -15,11 +17,17 @@ import './program_view.css';
 
 const $ = (id) => document.getElementById(id);
 const LAST_PROJECT = 'last project';
+// What this tab last wrote into its address ({address, shared, at}), for
+// the tab's life: a reload tells its own address from a link by it.
+const TAB = 'dovra-tab ' + location.pathname;
 
 const state = {
     store: null,
     project: null, // {name, files, script}
     shared: false, // opened from an address: not kept until saved
+    base: null, // the kept version this tab's project was read as, or last saved as
+    saving: Promise.resolve(), // the saves, one after the other
+    channel: null, // tells the other tabs of this studio what was saved
     examples: [],
     fonts: null,
     runner: null,
@@ -56,20 +64,103 @@ function projectChanged() {
     keepTimer = setTimeout(keep, 300);
 }
 
-async function keep() {
-    keepTimer = null;
+function tabRecord() {
     try {
-        history.replaceState(null, '', '#' + encodeProject(state.project));
+        return JSON.parse(sessionStorage.getItem(TAB));
+    } catch {
+        return null;
+    }
+}
+
+// Writes the project into the address, and notes it as this tab's own.
+function writeAddress() {
+    try {
+        const address = '#' + encodeProject(state.project);
+        sessionStorage.setItem(TAB, JSON.stringify({address, shared: state.shared, at: Date.now()}));
+        history.replaceState(null, '', address);
     } catch (e) {
         status('This project is too large to share by its address: ' + e.message, 'error');
     }
-    if (!state.shared && state.store) {
-        try {
-            await state.store.save(state.project);
-        } catch (e) {
-            status('The project could not be kept: ' + e.message, 'error');
-        }
+}
+
+// Writes the project into the address and keeps it in the browser. The
+// saves run one after the other, each from the version the last one kept.
+function keep() {
+    clearTimeout(keepTimer);
+    keepTimer = null;
+    writeAddress();
+    if (state.shared || !state.store || (state.base && sameProject(state.project, state.base))) return state.saving;
+    const project = copyOf(state.project);
+    state.saving = state.saving.then(() => save(project)).catch((e) => {
+        status('The project could not be kept: ' + e.message, 'error');
+    });
+    return state.saving;
+}
+
+const copyOf = (project) => ({name: project.name, files: {...project.files}, script: project.script});
+const sameProject = (a, b) => JSON.stringify([a.files, a.script]) === JSON.stringify([b.files, b.script]);
+
+// Saves what the page held when keep() was called. Another tab's changes
+// saved meanwhile are joined in (a file both changed keeps this tab's text,
+// the later edit, and the other tab's version is kept as a project of its
+// own), and the editor takes them.
+async function save(project) {
+    const result = await state.store.saveChanges(project, state.base);
+    let copy = null;
+    if (result.replaced) {
+        copy = {...result.replaced, name: await uniqueName(`${project.name} (other tab)`)};
+        await state.store.save(copy);
+        status(`"${project.name}" was changed in another tab too: ${result.conflicts.join(', ')} kept as in this tab; ` +
+               `the other tab's version is kept as "${copy.name}".`, 'error');
+        renderProjects();
     }
+    state.channel?.postMessage({name: project.name, modified: result.modified, copy: copy && copy.name});
+    // The page may have opened another project meanwhile.
+    if (state.project.name !== project.name || state.shared) return;
+    state.base = {...result.project, modified: result.modified};
+    if (sameProject(result.project, project)) return;
+    // Another tab's changes were joined in: the page takes them, with any
+    // edit made here since this save began.
+    const edited = !sameProject(state.project, project);
+    show(edited ? mergeProjects(project, result.project, state.project).project : result.project);
+    if (edited) projectChanged();
+    else writeAddress();
+}
+
+// Shows another version of the project open (its files and script).
+function show(version) {
+    state.project.files = {...version.files};
+    state.project.script = version.script;
+    state.editor.update(state.project.files);
+}
+
+// Another tab saved a project: when it is this one, this tab takes the
+// change (its own edits not yet kept are saved first, joined with it).
+async function otherTabSaved({name, modified, copy}) {
+    if (state.shared || !state.project || state.project.name !== name) {
+        renderProjects();
+        return;
+    }
+    if (state.base && state.base.modified >= modified) return;
+    if (keepTimer !== null) {
+        keep();
+        return;
+    }
+    await state.saving;
+    const kept = await state.store.load(name);
+    if (!kept || (state.base && kept.modified <= state.base.modified)) return;
+    if (keepTimer !== null || state.project.name !== name || state.shared) {
+        // Edited or left meanwhile: a save joins the change in, if any.
+        if (keepTimer !== null) keep();
+        return;
+    }
+    state.base = kept;
+    if (sameProject(kept, state.project)) return;
+    show(kept);
+    writeAddress();
+    status(`"${name}" was changed in another tab: this tab shows that version now` +
+           (copy ? `; the version replaced is kept as "${copy}".` : '.'));
+    if (copy) renderProjects();
 }
 
 async function uniqueName(base) {
@@ -79,9 +170,13 @@ async function uniqueName(base) {
     return name;
 }
 
-function openProject(project, {shared = false} = {}) {
+function openProject(project, {shared = false, note = null} = {}) {
     state.project = {name: project.name, files: {...project.files}, script: project.script || ''};
     state.shared = shared;
+    // A kept project is read as its kept version; one opened from an
+    // address is saved as it stands.
+    state.base = !shared && project.modified !== undefined ? {...copyOf(project), modified: project.modified} : null;
+    showNote(note);
     state.editor.open(state.project.files);
     state.editor.mark([]);
     $('messages').textContent = '';
@@ -93,7 +188,20 @@ function openProject(project, {shared = false} = {}) {
     keep();
 }
 
+// A one-line note about the project opened, with a button that opens the
+// other version it names; none when note is null.
+function showNote(note) {
+    $('address-note').hidden = !note;
+    if (!note) return;
+    $('address-note-text').textContent = note.text;
+    $('address-note-open').textContent = note.other.label;
+    $('address-note-open').onclick = () => openProject(note.other.project, {shared: note.other.shared});
+}
+
 async function renderProjects() {
+    // The list first, then the menu in one go: menus made side by side
+    // never mix their entries.
+    const kept = state.store ? await state.store.list() : [];
     const select = $('projects');
     select.textContent = '';
     const add = (value, text) => {
@@ -104,7 +212,7 @@ async function renderProjects() {
         return option;
     };
     if (state.shared) add('', state.project.name + ' (shared, not saved)').selected = true;
-    for (const {name} of state.store ? await state.store.list() : []) {
+    for (const {name} of kept) {
         const option = add('project:' + name, name);
         if (!state.shared && state.project && name === state.project.name) option.selected = true;
     }
@@ -306,6 +414,9 @@ function programOutput(stream, line) {
 // --- Start.
 
 async function start() {
+    // Isolation before anything is opened: a first visit reloads here, and
+    // the page it leaves has written nothing (see isolation.js).
+    const problem = await ensureIsolation({latestAddress: () => tabRecord()?.address});
     state.editor = new Editor({
         tabs: $('tabs'), host: $('editor'), onRun: run, onNewFile: newFile, onRemoveFile: removeFile,
         onChange: (name, text) => {
@@ -352,12 +463,15 @@ async function start() {
     } catch (e) {
         status('Projects cannot be kept in this browser: ' + e.message, 'error');
     }
+    if ('BroadcastChannel' in self) {
+        state.channel = new BroadcastChannel('dovra-studio ' + location.pathname);
+        state.channel.onmessage = ({data}) => otherTabSaved(data).catch((e) => status(e.message, 'error'));
+    }
     let opened = false;
     if (fromAddress) {
-        const saved = state.store && await state.store.load(fromAddress.name);
-        const same = saved && JSON.stringify([saved.files, saved.script]) ===
-                              JSON.stringify([fromAddress.files, fromAddress.script]);
-        openProject(same ? saved : fromAddress, {shared: !same});
+        const kept = state.store && await state.store.load(fromAddress.name);
+        const choice = chooseOpening({address: location.hash, fromAddress, kept, tab: tabRecord()});
+        openProject(choice.project, {shared: choice.shared, note: choice.note && {text: choice.note, other: choice.other}});
         opened = true;
     } else if (state.store) {
         const last = await state.store.getSetting(LAST_PROJECT);
@@ -372,7 +486,6 @@ async function start() {
         else openProject(state.examples[0], {shared: true});
     }
 
-    const problem = await ensureIsolation();
     if (problem) {
         status('Programs cannot run here: ' + problem, 'error');
         $('run').disabled = true;

@@ -3,6 +3,7 @@
 // Every call checks what it is given and fails with an Error whose message
 // is one line a student can act on.
 
+import { mergeProjects } from './merge.js';
 import { checkProject, copyProject, projectNameProblem } from './project.js';
 
 const DATABASE = 'dovra-studio';
@@ -123,6 +124,46 @@ export async function openStore(indexedDB = globalThis.indexedDB, { now = Date.n
             return transact(db, PROJECTS, 'readwrite', `save the project "${project.name}"`, (store, finish) => {
                 store.put(record);
                 finish({ name: record.name, modified: record.modified });
+            });
+        },
+
+        // Saves a page's changes to a project it read (or last saved) as
+        // `base` ({ files, script, modified }), keeping what another page
+        // saved since: both pages' changes are joined file by file
+        // (mergeProjects), this page's text winning where both changed a
+        // file. Gives { name, modified, project: what is kept now,
+        // conflicts: the files both changed, replaced: the other page's
+        // version when there were conflicts, else null }. Without a base,
+        // or when nothing was saved since, it saves as save() does.
+        saveChanges(project, base) {
+            try {
+                checkProject(project);
+            } catch (error) {
+                return Promise.reject(error);
+            }
+            const mine = copyProject(project);
+            return transact(db, PROJECTS, 'readwrite', `save the project "${project.name}"`, (store, finish) => {
+                const request = store.get(mine.name);
+                request.onsuccess = () => {
+                    const kept = request.result;
+                    let joined = mine;
+                    let conflicts = [];
+                    if (kept !== undefined && base && kept.modified !== base.modified) {
+                        ({ project: joined, conflicts } = mergeProjects(base, kept, mine));
+                        joined = copyProject(joined);
+                    }
+                    // Later than what is kept, whatever the clock says: a
+                    // page knows a save came after its base by its time.
+                    const modified = kept === undefined ? now() : Math.max(now(), kept.modified + 1);
+                    store.put({ ...joined, modified });
+                    finish({
+                        name: joined.name,
+                        modified,
+                        project: joined,
+                        conflicts,
+                        replaced: conflicts.length ? copyProject(kept) : null,
+                    });
+                };
             });
         },
 

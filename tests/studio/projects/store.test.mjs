@@ -171,3 +171,40 @@ test('a browser without IndexedDB gets a message, not a TypeError', async () => 
     await assert.rejects(openStore(undefined), /cannot keep projects/);
     await assert.rejects(openStore(null), /cannot keep projects/);
 });
+
+test('two pages saving one project keep both pages\' changes', async () => {
+    const { store } = await freshStore();
+    const base = { name: 'two', files: { 'main.cpp': 'm0', 'shapes.h': 'h0' }, script: '' };
+    const first = await store.saveChanges(base, null);
+    const read = { ...base, modified: first.modified };
+
+    // Page one changes main.cpp, then page two, from the same version, shapes.h.
+    const one = await store.saveChanges({ ...base, files: { ...base.files, 'main.cpp': 'm1' } }, read);
+    assert.deepEqual(one.conflicts, []);
+    const two = await store.saveChanges({ ...base, files: { ...base.files, 'shapes.h': 'h2' } }, read);
+    assert.deepEqual(two.project.files, { 'main.cpp': 'm1', 'shapes.h': 'h2' });
+    assert.equal(two.replaced, null);
+    assert.ok(two.modified > one.modified);
+    assert.deepEqual((await store.load('two')).files, { 'main.cpp': 'm1', 'shapes.h': 'h2' });
+
+    // Both change main.cpp: the later save wins and gives the version it replaced.
+    const mine = await store.saveChanges({ ...two.project, files: { ...two.project.files, 'main.cpp': 'mine' } },
+                                         { ...two.project, modified: two.modified });
+    const later = await store.saveChanges({ ...two.project, files: { ...two.project.files, 'main.cpp': 'later' } },
+                                          { ...two.project, modified: two.modified });
+    assert.deepEqual(later.conflicts, ['main.cpp']);
+    assert.equal(later.replaced.files['main.cpp'], 'mine');
+    assert.equal((await store.load('two')).files['main.cpp'], 'later');
+    assert.ok(later.modified > mine.modified);
+});
+
+test('a save never takes a time at or before the kept one, whatever the clock', async () => {
+    const store = await openStore(new MemoryIndexedDB(), { now: () => 5 });
+    const first = await store.saveChanges(project('still'), null);
+    const second = await store.saveChanges(project('still', 'int b;\n'), { ...project('still'), modified: first.modified });
+    assert.ok(second.modified > first.modified);
+    // A page that read the second version is not mistaken for one that read the first.
+    const third = await store.saveChanges(project('still', 'int c;\n'), { ...project('still', 'int b;\n'), modified: second.modified });
+    assert.deepEqual(third.conflicts, []);
+    assert.equal((await store.load('still')).files['main.cpp'], 'int c;\n');
+});
