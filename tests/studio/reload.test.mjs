@@ -2,8 +2,8 @@
 // Chromium and in Firefox ESR (puppeteer-core), each from a fresh profile,
 // the site served as a plain static host serves it (pages the browser may
 // keep in its back-forward cache): a program typed on a first visit is what
-// every reload shows, online and offline, isolated and ready; a reload
-// pressed during the first visit's own reload; two tabs editing one
+// every reload shows, online and offline, isolated and ready; reloads
+// pressed during the first visit's own reload and start-up; two tabs editing one
 // project; a link to an older version of a kept project.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -128,18 +128,24 @@ for (const b of BROWSERS) {
             }
         }));
 
-        test('a reload pressed during the first visit\'s own reload ends isolated, with one Hello', async () => {
+        test('reloads pressed during the first visit\'s reload and start-up end isolated, with one Hello', async () => {
             const site = await serve(SITE, {cacheable: true});
             const browser = await puppeteer.launch({browser: b.browser, executablePath: b.executable, headless: true, args: b.args});
             try {
                 const page = await browser.newPage();
+                // A slow machine's start-up, where Chromium can slow one down
+                // (on a loaded one, a start-up cut short kept "Hello" twice).
+                if (b.browser === 'chrome') await page.emulateCPUThrottling(6);
                 await page.goto(site.origin + '/', {waitUntil: []}).catch(() => {});
-                // The moment the first visit's service worker is up (the
-                // page then leaves for its reload), and soon after.
+                // From the moment the first visit's service worker is up (the
+                // page then leaves for its reload), reloads spread over the
+                // isolated page's start-up, which keeps the first project:
+                // none may keep it twice.
                 await waitFor(page, "navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active))", 30);
-                await page.reload({waitUntil: []}).catch(() => {});
-                await new Promise((r) => setTimeout(r, 150));
-                await page.reload({waitUntil: []}).catch(() => {});
+                for (const ms of [0, 150, 300, 500, 800, 1200]) {
+                    await new Promise((r) => setTimeout(r, ms));
+                    await page.reload({waitUntil: []}).catch(() => {});
+                }
                 await ready(page);
                 const seen = await look(page);
                 assert.equal(seen.isolated, true);

@@ -474,17 +474,23 @@ async function start() {
         openProject(choice.project, {shared: choice.shared, note: choice.note && {text: choice.note, other: choice.other}});
         opened = true;
     } else if (state.store) {
+        // The project last opened, else the one last changed, else (a
+        // first visit) the first example, kept under its own name. A
+        // start-up cut short by a reload may have kept it already: it is
+        // opened then, never copied again.
         const last = await state.store.getSetting(LAST_PROJECT);
-        const project = last && await state.store.load(last);
-        if (project) {
-            openProject(project);
-            opened = true;
+        const newest = (await state.store.list())[0];
+        const hello = state.examples[0];
+        let project = (last && await state.store.load(last)) || (newest && await state.store.load(newest.name)) ||
+                      await state.store.load(hello.name);
+        if (!project) {
+            await state.store.save(hello);
+            project = await state.store.load(hello.name);
         }
+        openProject(project);
+        opened = true;
     }
-    if (!opened) {
-        if (state.store) await chooseProject('example:0');
-        else openProject(state.examples[0], {shared: true});
-    }
+    if (!opened) openProject(state.examples[0], {shared: true});
 
     if (problem) {
         status('Programs cannot run here: ' + problem, 'error');
