@@ -127,7 +127,7 @@ test('an edit runs again; a compile error is shown and marked at its line', asyn
     assert.equal(await page.evaluate('window.studio.editor.view.state.doc.lineAt(window.studio.editor.view.state.selection.main.head).number'), 2);
 });
 
-test('an endless loop leaves the page answering; Stop ends it; a trap is told', async () => {
+test('an endless loop leaves the page answering; Stop ends it; a fault is told at its line', async () => {
     await type('#include "dovra/dovra.h"\nint main() {\n    DOVRA_startup(nullptr, nullptr, nullptr, SW_SHOWNORMAL);\n' +
                '    for (volatile int i = 0;; i++) {\n    }\n}\n');
     assert.match(await run({frame: false}), /^Running/);
@@ -139,8 +139,14 @@ test('an endless loop leaves the page answering; Stop ends it; a trap is told', 
     await page.waitFor("document.getElementById('status').textContent === 'Stopped.'", 5);
     console.log(`# Stop to the page answering: ${Date.now() - stopped} ms`);
 
+    // A fault names its line; the place is a link to it.
     await type('int main() {\n    volatile int zero = 0;\n    return 100 / zero;\n}\n');
-    assert.match(await run(), /^The program stopped: division by zero\./);
+    const name = await page.evaluate('window.studio.editor.active');
+    assert.match(await run(), new RegExp(`^The program stopped: division by zero, in main at ${name.replace('.', '\\.')}:3:\\d+\\.$`));
+    await page.evaluate("window.studio.editor.view.dispatch({selection: {anchor: 0}})");
+    await page.evaluate("document.querySelector('#messages .fault .place').click()");
+    assert.equal(await page.evaluate('window.studio.editor.view.state.doc.lineAt(window.studio.editor.view.state.selection.main.head).number'), 3);
+    await page.waitFor("!!document.querySelector('.cm-lintRange-error')", 5);
     await type('int main() {\n    return 3;\n}\n');
     assert.match(await run(), /^The program ended with exit code 3\./);
 });

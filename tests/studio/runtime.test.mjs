@@ -110,21 +110,30 @@ int main() {
 }
 `});
 
-test('how a run ends is told in one line', async () => {
+test('how a run ends is told in one line, a fault with its place', async () => {
     const cases = [
         ['return 3;', {exitCode: 3}],
         ['std::exit(7);', {exitCode: 7}],
-        ['return 100 / zero;', {trap: 'the program stopped: division by zero'}],
-        ['std::abort();', {trap: 'the program stopped: abort() or a failed check (a trap)'}],
-        ['*reinterpret_cast<volatile int *>(0xFFFFFFF0u) = 1;', {trap: 'the program stopped: a memory access out of bounds'}],
-        ['std::vector<int> v(4); volatile int *p = v.data(); return p[1 << 29];', {trap: 'the program stopped: a memory access out of bounds'}],
+        ['return 100 / zero;', {trap: /^the program stopped: division by zero, in main at main\.cpp:8:16$/}],
+        ['std::abort();', {trap: /^the program stopped: abort\(\) or a failed check \(a trap\), in main at main\.cpp:8:\d+$/}],
+        ['*reinterpret_cast<volatile int *>(0xFFFFFFF0u) = 1;',
+         {trap: /^the program stopped: a memory access out of bounds, in main at main\.cpp:8:\d+$/}],
+        ['std::vector<int> v(4); volatile int *p = v.data(); return p[1 << 29];',
+         {trap: /^the program stopped: a memory access out of bounds, in main at main\.cpp:8:\d+$/}],
     ];
     for (const [body, expected] of cases) {
         const page = recordingPage();
-        const ended = runProgram({module: await build(program(body)), fonts, page});
-        assert.deepEqual(ended, expected, body);
+        const files = program(body);
+        const built = await compileProject(files, sdk);
+        const ended = runProgram({module: await build(files), wasmBytes: built.wasm, fonts, page});
+        assert.equal(ended.exitCode, expected.exitCode, body);
+        if (expected.trap) assert.match(ended.trap, expected.trap, body);
+        else assert.equal(ended.trap, undefined, body);
         assert.ok(page.graphics(), body + ': it ran');
     }
+    // Without the program's bytes the places of a trap are not known.
+    const ended = runProgram({module: await build(program('std::abort();')), fonts, page: recordingPage()});
+    assert.deepEqual(ended, {trap: 'the program stopped: abort() or a failed check (a trap)'});
 });
 
 test('compile errors come as clang prints them, with their lines; exceptions in one line', async () => {

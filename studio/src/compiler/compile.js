@@ -6,6 +6,16 @@ import {CXX_FLAGS, LINK_FLAGS, clang} from './clang.js';
 
 // Where the package's headers and library lie in the compiler's files.
 const SDK = 'dovra-sdk';
+// The student's own code stops at a fault instead of running on (the
+// package's fault_checks.cpp names it), with a line table that places it
+// and the calls that led there (the runtime's fault_report.js).
+export const CHECK_FLAGS = [
+    '-fsanitize=null,bounds,signed-integer-overflow,integer-divide-by-zero,shift,return,unreachable,vla-bound,bool,enum',
+    '-fno-sanitize-recover=all', '-gline-tables-only',
+    // A struct's last array is as long as it says (C's open-ended last
+    // member is no C++), so an index past it is caught too.
+    '-fstrict-flex-arrays=3',
+];
 const PROGRAM_FLAGS = CXX_FLAGS.filter((f) => f !== '-Wall' && f !== '-Wextra');
 const SOURCE = /\.(cpp|cc|cxx)$/;
 
@@ -49,9 +59,11 @@ function usesExceptions(output) {
     return /with exceptions disabled|__cxa_throw|__cxa_begin_catch|__cxa_allocate_exception/.test(output);
 }
 
-// `files`: {name: text}; `sdk`: {include: tree, lib: {'libdovra.a': bytes}}.
+// `files`: {name: text}; `sdk`: {include: tree, lib: {'libdovra.a': bytes}};
+// `checks`: false builds without CHECK_FLAGS (to measure what they cost).
 // Returns {ok, wasm (bytes, when ok), output (all messages), diagnostics}.
-export async function compileProject(files, sdk) {
+export async function compileProject(files, sdk, {checks = true} = {}) {
+    const flags = checks ? [...PROGRAM_FLAGS, ...CHECK_FLAGS] : PROGRAM_FLAGS;
     const tree = {[SDK]: sdk};
     for (const [name, text] of Object.entries(files)) tree[name] = text;
     const sources = Object.keys(files).filter((n) => SOURCE.test(n)).sort();
@@ -65,13 +77,13 @@ export async function compileProject(files, sdk) {
         .map((n) => n + '\n' + files[n]).join('\n');
     for (const source of sources) {
         // A source's object depends on its own text and on the project's headers.
-        const key = source + '\n' + files[source] + '\n' + headers;
+        const key = checks + '\n' + source + '\n' + files[source] + '\n' + headers;
         const object = source.replace(SOURCE, '.o');
         if (objects.has(key)) {
             built[object] = objects.get(key);
             continue;
         }
-        const result = await clang(['clang++', ...PROGRAM_FLAGS, '-I' + SDK + '/include', '-c', source,
+        const result = await clang(['clang++', ...flags, '-I' + SDK + '/include', '-c', source,
                                     '-o', object], tree);
         output += result.messages;
         if (!result.ok || !result.files[object]) {

@@ -2,6 +2,7 @@
 // page's address, so copying the address shares it), the editor, the
 // compiler's messages, and the running program's windows.
 import {mergeProjects} from '../projects/merge.js';
+import {where} from '../runtime/fault_report.js';
 import {chooseOpening} from '../projects/opening.js';
 import {fileNameProblem, projectNameProblem} from '../projects/project.js';
 import {decodeProject, encodeProject} from '../projects/share.js';
@@ -392,6 +393,27 @@ function ended(result) {
         : result.exitCode === 0 ? 'The program ended.' : `The program ended with exit code ${result.exitCode}.`;
     state.view.ended(text);
     status(text, result.trap || result.exitCode ? 'error' : '');
+    if (result.fault) showFault(result.fault);
+}
+
+// A fault under what the program printed: each place a link to its line,
+// the first one marked in the editor.
+function showFault({kind, places}) {
+    const row = document.createElement('div');
+    row.className = 'message error fault';
+    row.append('The program stopped: ' + kind);
+    places.forEach((place, i) => {
+        row.append((i === 0 ? ', ' : ', called from ') + (place.function ? `in ${place.function} ` : '') + 'at ');
+        const link = document.createElement('button');
+        link.className = 'place';
+        link.textContent = where(place);
+        link.onclick = () => state.editor.goTo(place.file, place.line, place.column);
+        row.append(link);
+    });
+    row.append('.');
+    $('messages').appendChild(row);
+    const first = places[0];
+    state.editor.mark([{file: first.file, line: first.line, column: first.column, severity: 'error', message: kind}]);
 }
 
 function programCall(name, args) {

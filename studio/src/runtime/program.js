@@ -6,6 +6,7 @@
 // `page` and take input from `input` (an InputReader). The program sees
 // nothing else: no page, no network, no storage.
 import {ConsoleStdout, Directory, File, OpenFile, PreopenDirectory, WASI} from '@bjorn3/browser_wasi_shim';
+import {STACK_FRAMES, faultReport} from './fault_report.js';
 import {RECORD_INTS} from './input_queue.js';
 
 export const SCRIPT_NAME = 'DOVRA.SCR';
@@ -45,27 +46,30 @@ class WatchedFile extends File {
     }
 }
 
+// What stopped a run, in plain words.
+export function trapKind(error) {
+    const message = String(error && error.message || error);
+    if (/unreachable/.test(message)) return 'abort() or a failed check (a trap)';
+    if (/divide by zero|remainder by zero/i.test(message)) return 'division by zero';
+    if (/out of bounds|memory access/i.test(message)) return 'a memory access out of bounds';
+    if (/call stack|stack overflow|too much recursion/i.test(message)) return 'the stack overflowed (recursion too deep)';
+    if (/integer overflow|float unrepresentable/i.test(message)) return 'a number too large to convert';
+    return message;
+}
+
 // How a run ended, as one line for the student.
 export function describeTrap(error) {
-    const message = String(error && error.message || error);
-    if (/unreachable/.test(message)) return 'the program stopped: abort() or a failed check (a trap)';
-    if (/divide by zero|remainder by zero/i.test(message)) return 'the program stopped: division by zero';
-    if (/out of bounds|memory access/i.test(message)) return 'the program stopped: a memory access out of bounds';
-    if (/call stack|stack overflow|too much recursion/i.test(message)) {
-        return 'the program stopped: the stack overflowed (recursion too deep)';
-    }
-    if (/integer overflow|float unrepresentable/i.test(message)) {
-        return 'the program stopped: a number too large to convert';
-    }
-    return 'the program stopped: ' + message;
+    return 'the program stopped: ' + trapKind(error);
 }
 
 // Runs `module` (a WebAssembly.Module) to its end. Returns
-// {exitCode} when it ended, or {trap} with a one-line reason.
+// {exitCode} when it ended, or {trap} with a one-line reason and, given
+// the module's `wasmBytes`, the places in the student's files where it
+// stopped ({fault: {text, places}}; trap then names the first of them).
 // `files` are more files at the root ({name: bytes}: a replay's script).
 // `takeLoaded()` gives a script the page loaded while the program ran (or
 // null), which DOVRA.SCR becomes when the program next opens it.
-export function runProgram({module, args = ['program'], env = [], fonts, script, files = {}, input, page,
+export function runProgram({module, wasmBytes = null, args = ['program'], env = [], fonts, script, files = {}, input, page,
                             onOutput = () => {}, onScript = () => {}, takeLoaded = () => null}) {
     const fontFiles = new Directory(
         Object.entries(fonts).map(([name, bytes]) => [name, new File(bytes, {readonly: true})]));
@@ -133,10 +137,19 @@ export function runProgram({module, args = ['program'], env = [], fonts, script,
             finished = true;
             page.finished?.(code);
         },
+        // A check compiled into the student's code failed (the program
+        // stops right after): what, where, and the calls that led there.
+        fault: (message, file, line, column) => {
+            const text = (at) => new TextDecoder().decode(cString(at));
+            check = {kind: text(message), file: text(file), line, column, stack: new Error().stack};
+        },
     };
     let finished = false;
+    let check = null;
     const instance = new WebAssembly.Instance(module, {wasi_snapshot_preview1: wasi.wasiImport, dovra_studio: studio});
     memory = instance.exports.memory;
+    const frames = Error.stackTraceLimit;
+    Error.stackTraceLimit = Math.max(frames ?? 0, STACK_FRAMES);
     try {
         // An exit() anywhere ends here too, with its code.
         const exitCode = wasi.start(instance);
@@ -146,8 +159,13 @@ export function runProgram({module, args = ['program'], env = [], fonts, script,
         return {exitCode};
     } catch (e) {
         if (e instanceof WebAssembly.RuntimeError || e instanceof RangeError) {
-            return {trap: describeTrap(e)};
+            const kind = check ? check.kind : trapKind(e);
+            const fault = faultReport({kind, bytes: wasmBytes, stack: e.stack, check});
+            return fault.places.length ? {trap: 'the program stopped: ' + fault.text, fault}
+                                       : {trap: 'the program stopped: ' + kind};
         }
         throw e;
+    } finally {
+        Error.stackTraceLimit = frames;
     }
 }

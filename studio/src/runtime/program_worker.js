@@ -21,7 +21,7 @@ onmessage = ({data}) => {
     try {
         const module = data.wasm instanceof WebAssembly.Module ? data.wasm : new WebAssembly.Module(data.wasm);
         result = runProgram({
-            module, fonts: data.fonts, script: data.script, files: data.files, env: data.env || [],
+            module, wasmBytes: data.wasm instanceof WebAssembly.Module ? null : data.wasm, fonts: data.fonts, script: data.script, files: data.files, env: data.env || [],
             input: new InputReader(data.input), page,
             onOutput: (stream, line) => postMessage({type: 'output', stream, line}),
             onScript: (bytes) => {

@@ -1,0 +1,129 @@
+// Where a program stopped, as a student reads it: the fault in plain words,
+// then the function and `file:line:column` in the student's own files, then
+// the calls that led there up to main or WinMain: "array index 10 out of
+// bounds for an array of 10, in pick at helper.cpp:3:12, called from main
+// at main.cpp:4:13". The places come from the program's line table (its
+// own files are compiled with one) and the wasm frames of the browser's
+// stack trace; frames of the package, the C library and the runtime, which
+// have no line table or lie in folders, are left out.
+import {readLineTable} from './line_table.js';
+
+// Frames a stack trace keeps; the engines keep about ten unless asked.
+export const STACK_FRAMES = 100;
+
+// The function names of the module's "name" section, by function index.
+function functionNames(bytes) {
+    const names = new Map();
+    try {
+        const custom = WebAssembly.Module.customSections(new WebAssembly.Module(bytes), 'name')[0];
+        if (!custom) return names;
+        const data = new Uint8Array(custom);
+        let at = 0;
+        const leb = () => {
+            let value = 0;
+            let shift = 0;
+            let byte;
+            do {
+                byte = data[at++];
+                value += (byte & 0x7f) * 2 ** shift;
+                shift += 7;
+            } while (byte & 0x80 && at < data.length);
+            return value;
+        };
+        while (at < data.length) {
+            const id = data[at++];
+            const size = leb();
+            const end = at + size;
+            if (id === 1) {
+                for (let count = leb(); count > 0 && at < end; count--) {
+                    const index = leb();
+                    const length = leb();
+                    names.set(index, new TextDecoder().decode(data.subarray(at, at + length)));
+                    at += length;
+                }
+            }
+            at = end;
+        }
+    } catch {
+        // No names: the places stand without them.
+    }
+    return names;
+}
+
+// The names the C library gives main, by its parameters.
+const MAIN = new Set(['__original_main', '__main_argc_argv', '__main_void']);
+
+// A function's name without its parameters: "Scene::draw(int) const" -> "Scene::draw".
+export function shortName(name) {
+    if (MAIN.has(name)) return 'main';
+    let depth = 0;
+    for (let i = 0; i < name.length; i++) {
+        if (name[i] === '<') depth++;
+        else if (name[i] === '>') depth--;
+        else if (name[i] === '(' && depth === 0 && i > 0 && !name.slice(0, i).endsWith('operator')) return name.slice(0, i);
+    }
+    return name;
+}
+
+// The wasm frames of a stack trace, innermost first: [{index, offset}].
+// Chromium and Node write "wasm-function[12]:0x3a4", Firefox and WebKit too.
+export function wasmFrames(stack) {
+    return [...String(stack || '').matchAll(/wasm-function\[(\d+)\]:0x([0-9a-f]+)/gi)]
+        .map((m) => ({index: Number(m[1]), offset: parseInt(m[2], 16)}));
+}
+
+// A file's name as the project has it: the compiler writes a header
+// included from beside a source as "./shapes.h".
+const fileName = (file) => file.replace(/^(\.\/)+/, '');
+// A project's files have no folders: a place in a folder is not the student's.
+const isStudents = (file) => !!file && !fileName(file).includes('/');
+
+// The student's frames of a stack trace: [{function, file, line, column}].
+export function studentPlaces(bytes, stack) {
+    const frames = wasmFrames(stack);
+    if (!bytes || frames.length === 0) return [];
+    const table = readLineTable(bytes);
+    const names = functionNames(bytes);
+    const places = [];
+    for (const frame of frames) {
+        const place = table.place(frame.offset);
+        if (!place || !isStudents(place.file)) continue;
+        const name = names.get(frame.index);
+        places.push({function: name ? shortName(name) : null, ...place, file: fileName(place.file)});
+    }
+    return places;
+}
+
+// "a.cpp:3:12", or "a.cpp:3" where the column is not known.
+export const where = (p) => `${p.file}:${p.line}${p.column ? ':' + p.column : ''}`;
+const placeText = (p) => `${p.function ? `in ${p.function} ` : ''}at ${where(p)}`;
+
+// The one line: "KIND, in f at a.cpp:3:12, called from main at main.cpp:4:13".
+// A run of calls from one place (recursion) is written once.
+export function faultText(kind, places) {
+    const parts = [kind];
+    places.forEach((place, i) => {
+        const previous = places[i - 1];
+        if (previous && previous.file === place.file && previous.line === place.line &&
+            previous.column === place.column && previous.function === place.function) {
+            if (!parts[parts.length - 1].endsWith('(again and again)')) parts[parts.length - 1] += ' (again and again)';
+            return;
+        }
+        parts.push(i === 0 ? placeText(place) : `called from ${place.function ? place.function + ' ' : ''}at ${where(place)}`);
+    });
+    return parts.join(', ');
+}
+
+// The report of a fault: {kind, text, places}. `kind` is the fault in words;
+// `check` is what a failed check handed the runtime ({file, line, column},
+// with the stack trace at that moment), else `stack` is the trap's.
+export function faultReport({kind, bytes, stack, check = null}) {
+    let places = studentPlaces(bytes, check ? check.stack : stack);
+    if (check && isStudents(check.file)) {
+        // The check's own place is exact; its function is the first frame's.
+        const first = places[0];
+        places = [{function: first ? first.function : null, file: fileName(check.file), line: check.line,
+                   column: check.column}, ...places.slice(1)];
+    }
+    return {kind, text: faultText(kind, places), places};
+}
