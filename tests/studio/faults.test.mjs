@@ -80,6 +80,14 @@ test('endless recursion is told once, with its line; what was printed before a f
     assert.match(printed.ended.trap, /called from main at main\.cpp:5:\d+$/);
 });
 
+test('helpers in main\'s own file keep their names and the calls between them', async () => {
+    const {ended} = await run({
+        'main.cpp': 'int values[10];\nint value_at(int i) {\n    return values[i];\n}\nstatic int twice(int i) {\n' +
+                    '    return value_at(i) * 2;\n}\nint main() {\n    return twice(10);\n}\n',
+    });
+    assert.match(ended.trap, /, in value_at at main\.cpp:3:\d+, called from twice at main\.cpp:6:\d+, called from main at main\.cpp:9:\d+$/);
+});
+
 test('a fault in a member function or a header is named by its function and file', async () => {
     const header = 'struct Shape {\n    int sides[3] = {1, 2, 3};\n    int side(int i) const;\n};\n' +
                    'template <typename T> T halve(T a, T b) {\n    return a / b;\n}\n';
@@ -91,9 +99,12 @@ test('a fault in a member function or a header is named by its function and file
     // A template of a header, placed in the header, whatever it was inlined into.
     const template = await run({'shapes.h': header, 'shapes.cpp': shapes,
                                 'main.cpp': '#include "shapes.h"\nint main(int argc, char **) {\n    return halve(4, argc - 1);\n}\n'});
-    assert.match(template.ended.trap, /division by zero, in \S+ at shapes\.h:6:\d+/);
+    assert.match(template.ended.trap, /division by zero, in halve<int> at shapes\.h:6:\d+, called from main at main\.cpp:3:\d+$/);
     // Names as a student wrote them.
-    const names = [['Shape::side(int) const', 'Shape::side'], ['halve<int>(int, int)', 'halve<int>'],
+    const names = [['Shape::side(int) const', 'Shape::side'], ['int halve<int>(int, int)', 'halve<int>'],
+                   ['unsigned int count<char>(char const*)', 'count<char>'], ['operator new(unsigned long)', 'operator new'],
+                   ['Point::operator<<(int) const', 'Point::operator<<'], ['Grid::operator->()', 'Grid::operator->'],
+                   ['bool std::less<int>::operator()(int const&, int const&) const', 'std::less<int>::operator()'],
                    ['std::vector<int, std::allocator<int>>::at(unsigned long)', 'std::vector<int, std::allocator<int>>::at'],
                    ['__original_main', 'main'], ['__main_argc_argv', 'main'], ['operator()(int)', 'operator()']];
     for (const [name, short] of names) assert.equal(shortName(name), short, name);

@@ -15,6 +15,10 @@ export const CHECK_FLAGS = [
     // A struct's last array is as long as it says (C's open-ended last
     // member is no C++), so an index past it is caught too.
     '-fstrict-flex-arrays=3',
+    // A function of the student's own keeps its frame (and its name in a
+    // fault's place) unless written inline; the library's inline ones and
+    // templates are still inlined.
+    '-fno-inline-functions',
 ];
 const PROGRAM_FLAGS = CXX_FLAGS.filter((f) => f !== '-Wall' && f !== '-Wextra');
 const SOURCE = /\.(cpp|cc|cxx)$/;

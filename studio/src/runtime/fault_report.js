@@ -53,16 +53,25 @@ function functionNames(bytes) {
 // The names the C library gives main, by its parameters.
 const MAIN = new Set(['__original_main', '__main_argc_argv', '__main_void']);
 
-// A function's name without its parameters: "Scene::draw(int) const" -> "Scene::draw".
+// A function's name without its parameters, nor a template's return type:
+// "Scene::draw(int) const" -> "Scene::draw", "int halve<int>(int, int)" -> "halve<int>".
 export function shortName(name) {
     if (MAIN.has(name)) return 'main';
     let depth = 0;
+    let end = name.length;
+    let start = 0;
     for (let i = 0; i < name.length; i++) {
-        if (name[i] === '<') depth++;
-        else if (name[i] === '>') depth--;
-        else if (name[i] === '(' && depth === 0 && i > 0 && !name.slice(0, i).endsWith('operator')) return name.slice(0, i);
+        const before = name.slice(0, i);
+        const operator = /\boperator[<>=-]*$/.test(before); // operator<<, operator->, ...
+        if (name[i] === '<' && !operator) depth++;
+        else if (name[i] === '>' && depth > 0 && !operator) depth--;
+        else if (name[i] === ' ' && depth === 0 && !before.endsWith('operator')) start = i + 1;
+        else if (name[i] === '(' && depth === 0 && i > 0 && !before.endsWith('operator')) {
+            end = i;
+            break;
+        }
     }
-    return name;
+    return name.slice(start, end);
 }
 
 // The wasm frames of a stack trace, innermost first: [{index, offset}].
