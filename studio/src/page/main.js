@@ -4,7 +4,7 @@
 import {mergeProjects} from '../projects/merge.js';
 import {where} from '../runtime/fault_report.js';
 import {chooseOpening} from '../projects/opening.js';
-import {fileNameProblem, projectNameProblem} from '../projects/project.js';
+import {fileNameProblem, projectNameProblem, sameContents} from '../projects/project.js';
 import {decodeProject, encodeProject} from '../projects/share.js';
 import {openStore} from '../projects/store.js';
 import {addFiles, projectZip} from '../projects/zip.js';
@@ -90,7 +90,7 @@ function keep() {
     clearTimeout(keepTimer);
     keepTimer = null;
     writeAddress();
-    if (state.shared || !state.store || (state.base && sameProject(state.project, state.base))) return state.saving;
+    if (state.shared || !state.store || (state.base && sameContents(state.project, state.base))) return state.saving;
     const project = copyOf(state.project);
     state.saving = state.saving.then(() => save(project)).catch((e) => {
         status('The project could not be kept: ' + e.message, 'error');
@@ -99,7 +99,6 @@ function keep() {
 }
 
 const copyOf = (project) => ({name: project.name, files: {...project.files}, script: project.script});
-const sameProject = (a, b) => JSON.stringify([a.files, a.script]) === JSON.stringify([b.files, b.script]);
 
 // Saves what the page held when keep() was called. Another tab's changes
 // saved meanwhile are joined in (a file both changed keeps this tab's text,
@@ -119,10 +118,10 @@ async function save(project) {
     // The page may have opened another project meanwhile.
     if (state.project.name !== project.name || state.shared) return;
     state.base = {...result.project, modified: result.modified};
-    if (sameProject(result.project, project)) return;
+    if (sameContents(result.project, project)) return;
     // Another tab's changes were joined in: the page takes them, with any
     // edit made here since this save began.
-    const edited = !sameProject(state.project, project);
+    const edited = !sameContents(state.project, project);
     show(edited ? mergeProjects(project, result.project, state.project).project : result.project);
     if (edited) projectChanged();
     else writeAddress();
@@ -150,13 +149,13 @@ async function otherTabSaved({name, modified, copy}) {
     await state.saving;
     const kept = await state.store.load(name);
     if (!kept || (state.base && kept.modified <= state.base.modified)) return;
-    if (keepTimer !== null || state.project.name !== name || state.shared) {
-        // Edited or left meanwhile: a save joins the change in, if any.
-        if (keepTimer !== null) keep();
+    if (keepTimer !== null) {
+        keep(); // edited meanwhile: the save joins the change in
         return;
     }
+    if (state.project.name !== name || state.shared) return; // left meanwhile
     state.base = kept;
-    if (sameProject(kept, state.project)) return;
+    if (sameContents(kept, state.project)) return;
     show(kept);
     writeAddress();
     status(`"${name}" was changed in another tab: this tab shows that version now` +

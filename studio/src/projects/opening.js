@@ -7,7 +7,8 @@
 // as the tab, across reloads. An address equal to it is the tab's own (a
 // reload); any other is a link the student opened.
 
-const same = (a, b) => JSON.stringify([a.files, a.script]) === JSON.stringify([b.files, b.script]);
+import { sameContents } from './project.js';
+
 
 // address: the fragment; fromAddress: the project it carries (or null);
 // kept: the browser's project of that name (with its modified time), or
@@ -23,7 +24,7 @@ export function chooseOpening({ address, fromAddress, kept, tab }) {
         // A tab's own project whose save did not finish is kept now.
         return { project: fromAddress, shared: !(own && !tab.shared), note: null, other: null };
     }
-    if (same(kept, fromAddress)) return { project: kept, shared: false, note: null, other: null };
+    if (sameContents(kept, fromAddress)) return { project: kept, shared: false, note: null, other: null };
     const name = JSON.stringify(fromAddress.name);
     if (own && !tab.shared) {
         if (tab.at > kept.modified) {

@@ -108,6 +108,11 @@ export function checkProject(project) {
     if (problem) throw new Error(problem);
 }
 
+// Whether two versions of a project hold the same files and script.
+export function sameContents(a, b) {
+    return JSON.stringify(sortedFiles(a)) === JSON.stringify(sortedFiles(b)) && a.script === b.script;
+}
+
 // The files of a project in name order, as [name, text] pairs.
 export function sortedFiles(project) {
     return Object.keys(project.files)
