@@ -57,8 +57,12 @@ if(NOT WIN32)
     set(dovra_grading_files
         tools/grading/main.py tools/grading/class_grade.py tools/grading/feedback.py
         tools/grading/gradescope.py tools/grading/png.py tools/grading/report.py
-        tools/grading/sandbox.py tools/grading/launch.c)
+        tools/grading/sandbox.py tools/grading/launch.c tools/grading/diagnose.py)
     install(FILES ${dovra_grading_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/dovra/grading)
+    # The checks' handlers and their report, which the grader builds into a
+    # crashed or wrong submission to name where it went wrong.
+    install(FILES platform/faults/fault_checks.cpp platform/faults/fault_report_native.cpp
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/dovra/grading)
     # The package's own source, which an autograder for Gradescope carries
     # to build the package in Gradescope's container (dovra-grade gradescope).
     set(dovra_source ${CMAKE_INSTALL_DATADIR}/dovra/source)

@@ -83,7 +83,7 @@ wrong_pixels=$(grep '^wrong,clicks,' "$csv" | cut -d, -f4)
 # submission switched its log off; and the memory limit that a run met,
 # beside a result that is otherwise equal.
 python3 - "$csv" <<'PY' || fail "the feedback and the memory note"
-import csv, sys
+import csv, re, sys
 rows = {(r["submission"], r["script"]): r for r in csv.DictReader(open(sys.argv[1]))}
 wrong = rows[("wrong", "clicks")]["feedback"].splitlines()
 assert wrong == ["expected blue circle at (100,100), radius 10; got green circle at (100,100), radius 10",
@@ -91,8 +91,11 @@ assert wrong == ["expected blue circle at (100,100), radius 10; got green circle
 assert rows[("memory_recovers", "clicks")]["memory"] == \
     "reached the memory limit of 256 MB: an allocation failed", rows[("memory_recovers", "clicks")]
 assert rows[("correct", "clicks")]["memory"] == "" and rows[("correct", "clicks")]["feedback"] == ""
+# The crash named at its line (the class's files begin with two #define lines).
 crashed = rows[("crashes", "clicks")]["feedback"].splitlines()
-assert crashed[:1] == ["missing: blue circle at (100,100), radius 10"], crashed
+assert re.match(r"stopped: a memory access out of bounds, in misbehave at crashes\.cpp:24, "
+                r"called from main at crashes\.cpp:\d+$", crashed[0]), crashed
+assert crashed[1:2] == ["missing: blue circle at (100,100), radius 10"], crashed
 print("feedback:", wrong[0])
 PY
 # Nothing a submission wrote is left in the report's folder or outside it.

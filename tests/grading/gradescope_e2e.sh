@@ -110,6 +110,7 @@ if [ -n "${DOVRA_GRADESCOPE_WORK:-}" ]; then
     grade split "$work/split/"*
     grade wrong "$class/submissions/wrong.cpp"
     grade no_compile "$class/submissions/no_compile.cpp"
+    grade crash "$work/crash/"*
 
     # Each results.json against what that submission must get.
     python3 - "$work" "$points" "${scripts[@]}" <<'PY' || fail "results.json (above)"
@@ -122,6 +123,9 @@ expected = {
     "split": (points, ["equal"]),
     "wrong": (0, ["different:"]),
     "no_compile": (0, ["no picture: does not build", "missing_name"]),
+    "crash": (0, ["no picture: crashed (SIGSEGV)",
+                  "stopped: a null pointer read through, in draw_click at circles.cpp:7:",
+                  ", called from main at main.cpp:"]),
 }
 # The small circles that each script's clicks draw.
 clicked = {"clicks": [blue.format("100,100"), blue.format("-50,20")],
@@ -223,6 +227,19 @@ sed -e 's/DOVRA_draw_circle(4, x, y, 10);/draw_click(x, y);/' \
     -e 's|#include "dovra/dovra.h"|#include "dovra/dovra.h"\n#include "circles.h"|' \
     "$work/class/reference.cpp" >"$work/split/main.cpp"
 grep -q 'draw_click(x, y)' "$work/split/main.cpp" || { echo "FAIL: the split submission"; exit 1; }
+# The same, crashing at a click left of the centre: its feedback names the line.
+mkdir -p "$work/crash"
+cp "$work/split/main.cpp" "$work/split/circles.h" "$work/crash/"
+cat >"$work/crash/circles.cpp" <<'EOF'
+#include "circles.h"
+#include "dovra/dovra.h"
+
+void draw_click(int x, int y) {
+    static const int ten = 10;
+    const int *radius = x < 0 ? nullptr : &ten;
+    DOVRA_draw_circle(4, x, y, *radius);
+}
+EOF
 
 "$source_dir/tools/grade.sh" gradescope --reference "$work/class/reference.cpp" \
     --scripts "$work/scripts" --out "$work/autograder.zip" --points "$points" >"$work/bundle.log" 2>&1

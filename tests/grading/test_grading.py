@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "grading"))
 import class_grade  # noqa: E402
+import diagnose  # noqa: E402
 import feedback  # noqa: E402
 import main as grader  # noqa: E402
 import png  # noqa: E402
@@ -181,6 +182,121 @@ class Feedback(unittest.TestCase):
             self.assertIsNone(feedback.read_drawings(hard, owner=me))
             self.assertIsNone(feedback.read_drawings(own, owner=me + 1))
             self.assertIsNone(feedback.read_drawings(os.path.join(d, "none.txt")))
+
+
+class Faults(unittest.TestCase):
+    """Where a crashed or wrong submission stops, as its checked build's
+    report and addr2line tell, put in the student's words."""
+
+    PREFIX = "/work/src/"
+
+    def test_frames_named_in_the_students_files_only(self):
+        # addr2line -a -f -i -C: an address, then function and place, twice
+        # where a call was inlined into another; the package's and the C
+        # library's frames, and any path that climbs out, are not theirs.
+        text = "\n".join([
+            "0x0000000000001c5e", "(anonymous namespace)::write_report(char const*)",
+            "fault_report_native.cpp:?",
+            "0x00000000000013dc", "Shape::side(int) const", "/work/src/shapes/shape.cpp:7",
+            "inlined_into(int)", "/work/src/helper.cpp:12 (discriminator 3)",
+            "0x00000000000014b1", "DOVRA_draw_circle", "/usr/src/dovra/draw.cpp:40",
+            "0x00000000000014c0", "sneaky()", "/work/src/../../etc/passwd:1",
+            "0x00000000000014d0", "??", "??:0",
+            "0x0000000000001331", "main", "/work/src/main.cpp:11 (discriminator 7)",
+        ])
+        self.assertEqual(
+            [(p["function"], p["file"], p["line"]) for p in diagnose.parse_addr2line(text, self.PREFIX)],
+            [("Shape::side", "shapes/shape.cpp", 7), ("inlined_into", "helper.cpp", 12),
+             ("main", "main.cpp", 11)])
+        self.assertEqual(diagnose.parse_addr2line("garbage\n\n0x12\n", self.PREFIX), [])
+
+    def test_the_fault_in_one_line(self):
+        at = lambda f, file, line, column=0: {"function": f, "file": file, "line": line, "column": column}
+        frames = [at("value_at", "helper.cpp", 3), at("main", "main.cpp", 11)]
+        check = ("/work/src/helper.cpp", 3, 12)
+        deep = [at("deeper", "helper.cpp", 4)] * 70 + [at("main", "main.cpp", 2)]
+        cases = [
+            ("division by zero", [], None, "division by zero"),
+            ("division by zero", frames, check,
+             "division by zero, in value_at at helper.cpp:3:12, called from main at main.cpp:11"),
+            # A signal has no column; a check in a file not the student's adds nothing.
+            ("a null pointer used", frames, ("/usr/include/x.h", 1, 1),
+             "a null pointer used, in value_at at helper.cpp:3, called from main at main.cpp:11"),
+            ("the stack overflowed", deep, None,
+             "the stack overflowed, in deeper at helper.cpp:4 (again and again), "
+             "called from main at main.cpp:2"),
+            ("unreachable code reached", [at(None, "a.cpp", 5)], None,
+             "unreachable code reached, at a.cpp:5"),
+        ]
+        for kind, places, place, text in cases:
+            got = diagnose.fault_text(kind, diagnose.with_check_place(places, place, self.PREFIX))
+            self.assertEqual(got, text)
+        long = diagnose.fault_text("x", [at("f%d" % i, "a.cpp", i) for i in range(100)])
+        self.assertTrue(len(long) <= diagnose.MAX_TEXT and long.endswith("..."), long)
+
+    def test_what_the_program_said_names_the_assert_and_the_exception(self):
+        cases = [
+            ("program: /work/src/a.cpp:3: int f(int): Assertion `x > 0' failed.\n",
+             "assert(x > 0) failed"),
+            ("terminate called after throwing an instance of 'std::out_of_range'\n"
+             "  what():  vector::_M_range_check: __n (which is 10) >= this->size() (which is 10)\n",
+             "an exception nothing caught: std::out_of_range (vector::_M_range_check: "
+             "__n (which is 10) >= this->size() (which is 10))"),
+            ("terminate called after throwing an instance of 'int'\n",
+             "an exception nothing caught: int"),
+            ("hello\n", "abort() or a failed check"),
+        ]
+        for said, kind in cases:
+            self.assertEqual(diagnose.plain_kind("abort() or a failed check", said), kind)
+        # Only an abort is explained by what the program said.
+        self.assertEqual(diagnose.plain_kind("division by zero", cases[0][0]), "division by zero")
+
+    def test_function_names_without_parameters(self):
+        names = [("Shape::side(int) const", "Shape::side"), ("int halve<int>(int, int)", "halve<int>"),
+                 ("unsigned int count<char>(char const*)", "count<char>"),
+                 ("operator new(unsigned long)", "operator new"),
+                 ("Point::operator<<(int) const", "Point::operator<<"),
+                 ("Grid::operator->()", "Grid::operator->"),
+                 ("main::{lambda(int)#1}::operator()(int) const", "main::{lambda(int)#1}::operator()"),
+                 ("main", "main")]
+        for name, short in names:
+            self.assertEqual(diagnose.short_name(name), short, name)
+
+    def test_the_report_is_read_only_when_it_is_the_runs_own_file(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "fault.txt")
+            with open(path, "w") as f:
+                f.write("kind array index 10 out of bounds for an array of 10\n"
+                        "at /work/src/helper.cpp 3 12\nnonsense\n"
+                        "frames 1c5e zz 21bf - " + " ".join(["141e"] * 300) + "\n")
+            kind, place, addresses = diagnose.read_report(path, os.getuid())
+            self.assertEqual((kind, place), ("array index 10 out of bounds for an array of 10",
+                                             ("/work/src/helper.cpp", 3, 12)))
+            self.assertEqual(addresses[:3], ["1c5e", "21bf", "141e"])
+            self.assertEqual(len(addresses), diagnose.MAX_FRAMES)
+            self.assertIsNone(diagnose.read_report(path, os.getuid() + 1))  # another user's
+            os.symlink(path, os.path.join(d, "link"))
+            self.assertIsNone(diagnose.read_report(os.path.join(d, "link"), os.getuid()))
+            with open(path, "w") as f:
+                f.write("frames 12\n")  # no kind: no fault
+            self.assertIsNone(diagnose.read_report(path, os.getuid()))
+            self.assertIsNone(diagnose.read_report(os.path.join(d, "none"), os.getuid()))
+
+    def test_the_fault_comes_first_in_what_the_student_reads(self):
+        result = {"result": "no picture", "reason": "crashed (SIGSEGV)",
+                  "fault": "stopped: a null pointer read through, in f at a.cpp:3:5",
+                  "feedback": ["missing: blue circle at (100,100), radius 10"]}
+        self.assertEqual(report.details(result).splitlines(),
+                         [result["fault"], result["feedback"][0]])
+        self.assertEqual(report.summary(result), "no picture: crashed (SIGSEGV)")
+        self.assertEqual(report.details({"result": "equal"}), "")
+        for wanted, result in ((True, {"result": "different"}),
+                               (True, {"result": "no picture", "reason": "crashed (SIGABRT)"}),
+                               (True, {"result": "no picture", "reason": "exited with code 3"}),
+                               (False, {"result": "no picture", "reason": "time limit: ran past 4 s"}),
+                               (False, {"result": "forbidden", "reason": "reads files outside"}),
+                               (False, {"result": "equal"})):
+            self.assertEqual(diagnose.worth_a_look(result), wanted, result)
 
 
 class Package(unittest.TestCase):

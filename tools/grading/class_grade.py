@@ -13,6 +13,7 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+import diagnose
 import feedback
 import png
 import sandbox
@@ -124,10 +125,9 @@ def _own_tree(path, slot):
     os.lchown(path, sandbox.FIRST_ID + slot, sandbox.FIRST_ID + slot)
 
 
-def build(setup, slot, slot_dir, source, program_out, messages_out):
-    """Builds one submission in the sandbox; (True, seconds) when it built,
-    else (False, reason)."""
-    sandbox.prepare_slot(slot_dir, slot)
+def place_sources(slot, slot_dir, source):
+    """Copies a submission's files into the slot's folder (its src/) for
+    the slot's user; its source files as the sandbox sees them."""
     src = os.path.join(slot_dir, "src")
     _copy_sources(source, src)
     _own_tree(src, slot)
@@ -137,6 +137,15 @@ def build(setup, slot, slot_dir, source, program_out, messages_out):
         for n in sorted(names):
             if n.endswith(SOURCE_SUFFIXES):
                 files.append(inside + "/" + os.path.relpath(os.path.join(root, n), slot_dir))
+    return files
+
+
+def build(setup, slot, slot_dir, source, program_out, messages_out):
+    """Builds one submission in the sandbox; (True, seconds) when it built,
+    else (False, reason)."""
+    sandbox.prepare_slot(slot_dir, slot)
+    files = place_sources(slot, slot_dir, source)
+    inside = sandbox.seen_as(slot_dir)
     if not files:
         return False, "no source file (.cpp) in the submission"
     # g++'s own defaults (no optimisation), as a student's build has them;
@@ -377,6 +386,11 @@ def grade_submission(setup, slot, name, source, key):
             record["scripts"].append(replay(setup, slot, slot_dir, program, script_path,
                                             script_name, folder))
         os.remove(program)
+        try:
+            diagnose.name_faults(setup, slot, slot_dir, folder, record,
+                                 lambda where: place_sources(slot, where, source))
+        except (OSError, ValueError):
+            pass  # the place is a help; the verdicts stand without it
     record["seconds"] = round(time.monotonic() - start, 3)
     with open(os.path.join(folder, "result.json"), "w") as f:
         json.dump(record, f, indent=1, sort_keys=True)

@@ -9,10 +9,10 @@ which are extra and which changed, the closest first:
   extra: black text at (0,0), "hello"
 """
 
-import os
 import re
-import stat
 from collections import Counter
+
+import sandbox
 
 MAX_BYTES = 4 << 20  # the package keeps no more than this
 MAX_DRAWINGS = 20000
@@ -34,23 +34,9 @@ def read_drawings(path, owner=None):
     """The drawings listed in `path`, one per line, or None when there is no
     list. A run's own file is read only when it is a plain file of the run's
     user (`owner`): the program wrote it, and could have made it a link."""
-    try:
-        fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC)
-    except OSError:
+    data = sandbox.read_runs_file(path, MAX_BYTES, owner)
+    if data is None:
         return None
-    try:
-        st = os.fstat(fd)
-        if not stat.S_ISREG(st.st_mode) or (owner is not None and (
-                st.st_uid != owner or st.st_nlink != 1)):
-            return None
-        data = b""
-        while len(data) < MAX_BYTES:
-            chunk = os.read(fd, MAX_BYTES - len(data))
-            if not chunk:
-                break
-            data += chunk
-    finally:
-        os.close(fd)
     text = data.decode("utf-8", "replace")
     return [line for line in text.split("\n") if line.strip()][:MAX_DRAWINGS]
 

@@ -71,8 +71,10 @@ def summary(result):
 
 
 def details(result):
-    """What a student reads beneath the result: which drawings differ."""
-    return "\n".join(result.get("feedback", []))
+    """What a student reads beneath the result: where the program stopped
+    (or, built with checks, would stop), then which drawings differ."""
+    return "\n".join(([result["fault"]] if result.get("fault") else []) +
+                     result.get("feedback", []))
 
 
 def write_csv(out, records):
@@ -153,7 +155,7 @@ def write_html(out, records, scripts):
                     _picture(base + s["difference"] if s.get("difference") else None,
                              "difference"),
                     '<pre class="feedback">%s</pre>' % html.escape(details(s))
-                    if s.get("feedback") else "",
+                    if details(s) else "",
                     html.escape("\n".join(s.get("log", [])[:5]))))
         build = r.get("build", {})
         errors = "" if build.get("ok") else html.escape("\n".join(build.get("errors", [])))

@@ -328,6 +328,31 @@ def prepare_slot(folder, slot):
     return folder
 
 
+def read_runs_file(path, limit, owner=None):
+    """Up to `limit` bytes of a file a run may have written, or None when it
+    is not there or not a plain file (of `owner` alone, when given): the
+    program could have made it a link, a pipe or a second name of
+    another file."""
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC)
+    except OSError:
+        return None
+    try:
+        st = os.fstat(fd)
+        if not stat.S_ISREG(st.st_mode) or (owner is not None and (
+                st.st_uid != owner or st.st_nlink != 1)):
+            return None
+        data = b""
+        while len(data) < limit:
+            chunk = os.read(fd, limit - len(data))
+            if not chunk:
+                break
+            data += chunk
+        return data
+    finally:
+        os.close(fd)
+
+
 def give(path, slot):
     """Makes a file copied into the slot's folder the slot user's."""
     uid = FIRST_ID + slot

@@ -1,0 +1,301 @@
+"""Where a submission went wrong. A submission that crashed, or whose
+picture is not the expected one, is built again with the compiler's checks
+(a null pointer used, an index out of an array's bounds, a signed
+overflow, a division by zero, a shift out of range, a missing return, ...)
+and line tables, and the same script is replayed once more in the same
+sandbox and limits. Its report (fault_report_native.cpp) names the fault;
+addr2line, in the sandbox too, turns the calls into files and lines; the
+student reads one line, as the studio says it:
+
+  stopped: array index 10 out of bounds for an array of 10, in pick at
+  helper.cpp:3:12, called from main at main.cpp:12
+
+Only the submission's own files are named, never the grader's paths.
+The verdict stays what the graded run gave; this adds the place."""
+
+import os
+import re
+import shutil
+import subprocess
+
+import sandbox
+
+CHECKS = ["-fsanitize=null,bounds,signed-integer-overflow,integer-divide-by-zero,shift,return,"
+          "unreachable,vla-bound,bool,enum", "-fno-sanitize-recover=all"]
+# Line tables for the student's files; frames kept and not folded into
+# their callers, so that each call names its own line.
+DEBUG = ["-g", "-O0", "-fno-omit-frame-pointer", "-fno-inline"]
+RUNTIME = ("fault_checks.cpp", "fault_report_native.cpp")
+REPORT = "fault.txt"
+MAX_FRAMES = 100
+MAX_TEXT = 600
+
+# The graded run's endings worth a second look: a crash, an exit with an
+# error, no picture, a wrong picture. A time, memory, process or file limit
+# met, a forbidden access or a script that cannot be played is not looked at
+# again (it would only meet it once more).
+LOOKED_AT = re.compile(r"^(crashed|exited with code|no picture: the replay wrote none)")
+
+
+def runtime_folder():
+    """The folder holding the checks' handlers and the report: beside the
+    grader where the package installs it, else in the source tree."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    for folder in (here, os.path.join(here, "..", "..", "platform", "faults")):
+        if all(os.path.isfile(os.path.join(folder, f)) for f in RUNTIME):
+            return os.path.normpath(folder)
+    return None
+
+
+def worth_a_look(result):
+    if result["result"] == "different":
+        return True
+    return result["result"] == "no picture" and bool(LOOKED_AT.match(result.get("reason", "")))
+
+
+def build_checked(setup, slot, slot_dir, sources, program_out, messages_out):
+    """Builds the submission (its source files, as the sandbox sees them)
+    with the checks into `program_out`; True when it built. The handlers
+    are compiled without the checks, the student's files one by one with
+    them, and linked without the sanitizers' own library."""
+    folder = runtime_folder()
+    if folder is None:
+        return False
+    inside = sandbox.seen_as(slot_dir)
+    os.makedirs(os.path.join(slot_dir, "checks"), exist_ok=True)
+    commands = []
+    objects = []
+    for i, name in enumerate(RUNTIME):
+        shutil.copyfile(os.path.join(folder, name), os.path.join(slot_dir, "checks", name))
+        objects.append("%s/checks/r%d.o" % (inside, i))
+        commands.append(["g++", "-std=c++17", "-O1", "-c", "-o", objects[-1],
+                         "%s/checks/%s" % (inside, name)])
+    compile_only = [f for f in setup.compile_flags if not f.startswith(("-l", "-L", "-Wl,"))]
+    for i, source in enumerate(sources):
+        objects.append("%s/checks/s%d.o" % (inside, i))
+        commands.append(["g++", "-std=c++17"] + DEBUG + CHECKS + compile_only +
+                        ["-c", "-o", objects[-1], source])
+    link = ["g++", "-o", inside + "/checked"] + objects + setup.compile_flags
+    if shutil.which("ld.gold"):
+        link.append("-fuse-ld=gold")
+    commands.append(link)
+    sandbox.give(os.path.join(slot_dir, "checks"), slot)
+    with open(messages_out, "wb") as messages:
+        for command in commands:
+            outcome = sandbox.run(slot, slot_dir, command, setup.build_limits,
+                                  read_only=[setup.package_bind] if setup.package_bind else [],
+                                  stdout=messages, stderr=subprocess.STDOUT)
+            if outcome.timed_out or outcome.exit_code != 0:
+                return False
+    built = os.path.join(slot_dir, "checked")
+    if not os.path.isfile(built) or os.path.islink(built):
+        return False
+    shutil.copyfile(built, program_out, follow_symlinks=False)
+    os.chmod(program_out, 0o755)
+    return True
+
+
+def read_report(path, owner):
+    """The run's report as (kind, place or None, [addresses]), or None. It
+    is the run's own file, read only when it is a plain file of its user."""
+    data = sandbox.read_runs_file(path, 16384, owner)
+    if data is None:
+        return None
+    text = data.decode("utf-8", "replace")
+    kind, place, addresses = None, None, []
+    for line in text.splitlines():
+        word, _, rest = line.partition(" ")
+        if word == "kind" and kind is None:
+            kind = rest.strip()[:200]
+        elif word == "at" and place is None:
+            m = re.match(r"^(.*) (\d+) (\d+)$", rest)
+            if m:
+                place = (m.group(1), int(m.group(2)), int(m.group(3)))
+        elif word == "frames" and not addresses:
+            addresses = [a for a in rest.split() if re.fullmatch(r"[0-9a-f]{1,16}", a)][:MAX_FRAMES]
+    return (kind, place, addresses) if kind else None
+
+
+def short_name(name):
+    """A function's name without its parameters, nor a template's return
+    type: "Scene::draw(int) const" -> "Scene::draw", "int halve<int>(int,
+    int)" -> "halve<int>"."""
+    depth, start, end = 0, 0, len(name)
+    for i, c in enumerate(name):
+        before = name[:i]
+        operator = re.search(r"\boperator[<>=-]*$", before) is not None
+        if (c == "<" and not operator) or c == "{":
+            depth += 1
+        elif ((c == ">" and not operator) or c == "}") and depth > 0:
+            depth -= 1
+        elif c == " " and depth == 0 and not before.endswith("operator"):
+            start = i + 1
+        elif c == "(" and depth == 0 and i > 0 and not before.endswith("operator"):
+            end = i
+            break
+    return name[start:end]
+
+
+def student_file(path, prefix):
+    """The name of a submission's file as the student knows it, or None
+    when the path is not one of theirs."""
+    if path.startswith(prefix) and ".." not in path[len(prefix):].split("/"):
+        return path[len(prefix):]
+    return None
+
+
+def parse_addr2line(text, prefix):
+    """The student's frames from `addr2line -a -f -i -C` output, innermost
+    first: [{function, file, line, column}]."""
+    places = []
+    lines = text.splitlines()
+    i = 0
+    while i < len(lines):
+        if re.fullmatch(r"0x[0-9a-f]+", lines[i].strip()):
+            i += 1
+            continue
+        if i + 1 >= len(lines):
+            break
+        function, where = lines[i].strip(), lines[i + 1].strip()
+        i += 2
+        m = re.match(r"^(.*):(\d+)(?: \(discriminator \d+\))?$", where)
+        if not m or m.group(2) == "0":
+            continue
+        file = student_file(m.group(1), prefix)
+        if file is None:
+            continue
+        places.append({"function": short_name(function) if function != "??" else None,
+                       "file": file, "line": int(m.group(2)), "column": 0})
+    return places
+
+
+def where(place):
+    text = "%s:%d" % (place["file"], place["line"])
+    return text + (":%d" % place["column"] if place["column"] else "")
+
+
+def fault_text(kind, places):
+    """The one line: "KIND, in f at a.cpp:3:12, called from main at
+    main.cpp:4". A run of calls from one place (recursion) is written once."""
+    parts = [kind]
+    for i, place in enumerate(places):
+        if i > 0 and places[i - 1] == place:
+            if not parts[-1].endswith("(again and again)"):
+                parts[-1] += " (again and again)"
+            continue
+        name = place["function"] + " " if place["function"] else ""
+        if i == 0:
+            parts.append("%sat %s" % ("in " + name if name else "", where(place)))
+        else:
+            parts.append("called from %sat %s" % (name, where(place)))
+    text = ", ".join(parts)
+    return text if len(text) <= MAX_TEXT else text[:MAX_TEXT - 3] + "..."
+
+
+def plain_kind(kind, output):
+    """The kind, with what the program's own last words tell: the assert
+    that failed, the exception nothing caught."""
+    if kind.startswith("abort()"):
+        m = re.search(r"Assertion [`'](.{1,200}?)' failed", output)
+        if m:
+            return "assert(%s) failed" % m.group(1)
+        m = re.search(r"terminate called after throwing an instance of '(.{1,120}?)'"
+                      r"(?:\s+what\(\):\s+(.{0,160}))?", output)
+        if m:
+            what = (m.group(2) or "").strip()
+            return "an exception nothing caught: %s%s" % (m.group(1), " (%s)" % what if what else "")
+    return kind
+
+
+def name_places(slot, slot_dir, report, program, folder, limits):
+    """The places of a run's report: the check's own place first, then the
+    calls, as the student's files and lines. addr2line reads `program` (the
+    checked build, copied into a fresh slot: the run may have changed its
+    own copy) in the sandbox; what it writes goes to `folder`, out of the
+    run's reach."""
+    kind, place, addresses = report
+    inside = sandbox.seen_as(slot_dir)
+    prefix = inside + "/src/"
+    places = []
+    if addresses:
+        sandbox.prepare_slot(slot_dir, slot)
+        shutil.copyfile(program, os.path.join(slot_dir, "program"))
+        sandbox.give(os.path.join(slot_dir, "program"), slot)
+        path = os.path.join(folder, ".frames.txt")
+        with open(path, "wb") as out:
+            sandbox.run(slot, slot_dir, ["addr2line", "-a", "-f", "-i", "-C", "-e", inside + "/program"] +
+                        ["0x" + a for a in addresses], limits, stdout=out, stderr=subprocess.DEVNULL)
+        with open(path, "rb") as f:
+            places = parse_addr2line(f.read(1 << 20).decode("utf-8", "replace"), prefix)
+        os.remove(path)
+    return with_check_place(places, place, prefix)
+
+
+def with_check_place(places, place, prefix):
+    """The frames with a failed check's own place (file, line, column) in
+    front: it is exact, its column too, where the first frame (the function
+    it lies in) has only the line."""
+    file = student_file(place[0], prefix) if place else None
+    if file is None:
+        return places
+    first = places[0] if places else None
+    return [{"function": first["function"] if first else None, "file": file,
+             "line": place[1], "column": place[2]}] + places[1:]
+
+
+def run_checked(setup, slot, slot_dir, program, script_path, folder):
+    """Replays a script through the checked build `program`; the fault it
+    stopped at, in one line without its verdict, or None when it ran to its
+    end."""
+    sandbox.prepare_slot(slot_dir, slot)
+    for name, source in (("program", program), ("script.scr", script_path)):
+        shutil.copyfile(source, os.path.join(slot_dir, name))
+        sandbox.give(os.path.join(slot_dir, name), slot)
+    os.chmod(os.path.join(slot_dir, "program"), 0o755)
+    inside = sandbox.seen_as(slot_dir)
+    env = {
+        "DOVRA_REPLAY": inside + "/script.scr",
+        "DOVRA_REPLAY_PICTURE": inside + "/picture.png",
+        "DOVRA_FAULT_REPORT": inside + "/" + REPORT,
+    }
+    output_path = os.path.join(folder, ".checked-output.txt")
+    with open(output_path, "wb") as output:
+        sandbox.run(slot, slot_dir, [inside + "/program"], setup.limits,
+                    read_only=[setup.package_bind] if setup.package_bind else [],
+                    env=env, stdout=output, stderr=subprocess.STDOUT)
+    with open(output_path, "rb") as f:
+        said = f.read(65536).decode("utf-8", "replace")
+    os.remove(output_path)
+    report = read_report(os.path.join(slot_dir, REPORT), sandbox.FIRST_ID + slot)
+    if report is None:
+        return None
+    places = name_places(slot, slot_dir, report, program, folder, setup.build_limits)
+    return fault_text(plain_kind(report[0], said), places)
+
+
+def name_faults(setup, slot, slot_dir, folder, record, place_sources):
+    """Adds to each result of `record` worth a second look the fault the
+    checked build stops at, if it stops: result["fault"], one line. The
+    verdict stays; a run that gave a picture gets the fault as a note.
+    `place_sources(slot_dir)` puts the submission's files in the slot and
+    names them as the sandbox sees them."""
+    looked_at = [r for r in record["scripts"] if worth_a_look(r)]
+    if not looked_at:
+        return
+    sandbox.prepare_slot(slot_dir, slot)
+    sources = place_sources(slot_dir)
+    program = os.path.join(folder, "checked")
+    messages = os.path.join(folder, "checked-build.txt")
+    try:
+        if not sources or not build_checked(setup, slot, slot_dir, sources, program, messages):
+            return
+        scripts = dict(setup.scripts)
+        for result in looked_at:
+            text = run_checked(setup, slot, slot_dir, program, scripts[result["script"]], folder)
+            if text:
+                result["fault"] = ("stopped: " if result["result"] == "no picture"
+                                   else "built with checks, it stops: ") + text
+    finally:
+        for path in (program, messages):
+            if os.path.exists(path):
+                os.remove(path)
