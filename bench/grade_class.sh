@@ -5,7 +5,9 @@
 # the speed-up, the grader's peak memory (largest resident set of any of its
 # processes), the processor time it took (which a busy machine does not
 # change much) and whether both runs gave the same results. Also the headless
-# replay's frames per second for the cone builder. Needs root (the sandbox).
+# replay's frames per second for the cone builder, and what looking again at
+# a wrong submission (the checked build, to name where it went wrong) costs
+# against grading a correct one. Needs root (the sandbox).
 # Usage: bench/grade_class.sh [BUILD-DIR] [COUNT]   (default build/linux, 200)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,6 +44,21 @@ else
     echo "results at -j 1 and -j 2: DIFFERENT"
     diff <(results "$work/report-1/results.csv") <(results "$work/report-2/results.csv") | head
 fi
+# A submission looked at again (a wrong picture: built with the checks and
+# replayed once more, to name where it went wrong) against a correct one,
+# each graded alone at -j 1 (the medians of their result files).
+python3 - "$work/report-1" <<'PY'
+import glob, json, os, statistics, sys
+times = {"correct": [], "wrong": []}
+for path in glob.glob(os.path.join(sys.argv[1], "submissions", "*", "result.json")):
+    record = json.load(open(path))
+    kinds = {s["result"] for s in record["scripts"] if s["script"] != "broken"}
+    if record["build"].get("ok") and kinds in ({"equal"}, {"different"}):
+        times["correct" if kinds == {"equal"} else "wrong"].append(record["seconds"])
+correct, wrong = statistics.median(times["correct"]), statistics.median(times["wrong"])
+print("a correct submission: %.2f s; a wrong one, looked at again: %.2f s (%.2f x), medians at -j 1"
+      % (correct, wrong, wrong / correct))
+PY
 
 # Headless replay speed: a script of 20,000 ticks through the cone builder.
 printf 'DOVRA_PERIODIC(20000);\n' >"$work/frames.scr"

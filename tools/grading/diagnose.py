@@ -15,8 +15,10 @@ The verdict stays what the graded run gave; this adds the place."""
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
+import threading
 
 import sandbox
 
@@ -53,23 +55,46 @@ def worth_a_look(result):
     return result["result"] == "no picture" and bool(LOOKED_AT.match(result.get("reason", "")))
 
 
+_runtime_lock = threading.Lock()
+_runtime_objects = {}  # work folder: the handlers' objects, compiled once
+
+
+def runtime_objects(work):
+    """The handlers and the report compiled (without the checks) once for
+    all the submissions graded in `work`: [paths], or None when they cannot
+    be. They are the package's own files, not a submission's."""
+    with _runtime_lock:
+        if work not in _runtime_objects:
+            folder, objects = runtime_folder(), []
+            target = os.path.join(work, "fault-runtime")
+            os.makedirs(target, exist_ok=True)
+            for i, name in enumerate(RUNTIME if folder else ()):
+                objects.append(os.path.join(target, "r%d.o" % i))
+                done = subprocess.run(["g++", "-std=c++17", "-O1", "-c", "-o", objects[-1],
+                                       os.path.join(folder, name)],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                if done.returncode != 0:
+                    objects = []
+                    break
+            _runtime_objects[work] = objects or None
+        return _runtime_objects[work]
+
+
 def build_checked(setup, slot, slot_dir, sources, program_out, messages_out):
     """Builds the submission (its source files, as the sandbox sees them)
-    with the checks into `program_out`; True when it built. The handlers
-    are compiled without the checks, the student's files one by one with
-    them, and linked without the sanitizers' own library."""
-    folder = runtime_folder()
-    if folder is None:
+    with the checks into `program_out`; True when it built. The student's
+    files are compiled one by one with the checks, and linked with the
+    handlers (compiled without them) and without the sanitizers' library."""
+    runtime = runtime_objects(setup.work)
+    if runtime is None:
         return False
     inside = sandbox.seen_as(slot_dir)
     os.makedirs(os.path.join(slot_dir, "checks"), exist_ok=True)
     commands = []
     objects = []
-    for i, name in enumerate(RUNTIME):
-        shutil.copyfile(os.path.join(folder, name), os.path.join(slot_dir, "checks", name))
+    for i, path in enumerate(runtime):
+        shutil.copyfile(path, os.path.join(slot_dir, "checks", "r%d.o" % i))
         objects.append("%s/checks/r%d.o" % (inside, i))
-        commands.append(["g++", "-std=c++17", "-O1", "-c", "-o", objects[-1],
-                         "%s/checks/%s" % (inside, name)])
     compile_only = [f for f in setup.compile_flags if not f.startswith(("-l", "-L", "-Wl,"))]
     for i, source in enumerate(sources):
         objects.append("%s/checks/s%d.o" % (inside, i))
@@ -79,14 +104,17 @@ def build_checked(setup, slot, slot_dir, sources, program_out, messages_out):
     if shutil.which("ld.gold"):
         link.append("-fuse-ld=gold")
     commands.append(link)
+    # One run of the sandbox for all of it: each start of one costs more
+    # than compiling a student's file.
+    with open(os.path.join(slot_dir, "checks", "build.sh"), "w") as f:
+        f.write("set -e\n" + "".join(" ".join(shlex.quote(a) for a in c) + "\n" for c in commands))
     sandbox.give(os.path.join(slot_dir, "checks"), slot)
     with open(messages_out, "wb") as messages:
-        for command in commands:
-            outcome = sandbox.run(slot, slot_dir, command, setup.build_limits,
-                                  read_only=[setup.package_bind] if setup.package_bind else [],
-                                  stdout=messages, stderr=subprocess.STDOUT)
-            if outcome.timed_out or outcome.exit_code != 0:
-                return False
+        outcome = sandbox.run(slot, slot_dir, ["sh", inside + "/checks/build.sh"], setup.build_limits,
+                              read_only=[setup.package_bind] if setup.package_bind else [],
+                              stdout=messages, stderr=subprocess.STDOUT)
+    if outcome.timed_out or outcome.exit_code != 0:
+        return False
     built = os.path.join(slot_dir, "checked")
     if not os.path.isfile(built) or os.path.islink(built):
         return False
