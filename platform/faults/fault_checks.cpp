@@ -105,6 +105,9 @@ void type_name(const TypeDescriptor *type, char *out, size_t size) {
 }
 
 [[noreturn]] void stop(const SourceLocation &at, const char *message) {
+    // What the program wrote before the fault, a line not ended too, is
+    // shown above it.
+    std::fflush(nullptr);
     dovra_fault_report(message, at.file ? at.file : "", at.line, at.column);
     __builtin_trap();
 }

@@ -218,8 +218,6 @@ __attribute__((constructor)) void start_reporting() {
 
 extern "C" void dovra_fault_report(const char *message, const char *file, uint32_t line,
                                    uint32_t column) {
-    // What the program wrote before the fault stays above it.
-    std::fflush(nullptr);
     write_report(message, file, line, column);
     // The check's own trap follows: it ends the run, reported already.
     signal(SIGILL, SIG_DFL);

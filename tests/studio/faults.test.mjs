@@ -73,10 +73,10 @@ test('endless recursion is told once, with its line; what was printed before a f
 
     const printed = await run({
         'helper.cpp': FAULTS[3][1],
-        'main.cpp': '#include <cstdio>\nint value_at(int, int);\nint main() {\n    std::printf("before the fault\\n");\n' +
+        'main.cpp': '#include <cstdio>\nint value_at(int, int);\nint main() {\n    std::printf("before the fault\\nand a line not ended");\n' +
                     '    return value_at(1, 0);\n}\n',
     });
-    assert.deepEqual(printed.output, ['before the fault']);
+    assert.deepEqual(printed.output, ['before the fault', 'and a line not ended']);
     assert.match(printed.ended.trap, /called from main at main\.cpp:5:\d+$/);
 });
 

@@ -46,6 +46,25 @@ class WatchedFile extends File {
     }
 }
 
+// A program's standard output or error, handed on line by line; flush()
+// hands on what is left of a line the program did not end.
+function lineOutput(write) {
+    const decoder = new TextDecoder('utf-8', {fatal: false});
+    let pending = '';
+    const console = new ConsoleStdout((bytes) => {
+        pending += decoder.decode(bytes, {stream: true});
+        const lines = pending.split('\n');
+        pending = lines.pop();
+        for (const line of lines) write(line);
+    });
+    const flush = () => {
+        pending += decoder.decode();
+        if (pending) write(pending);
+        pending = '';
+    };
+    return {console, flush};
+}
+
 // What stopped a run, in plain words.
 export function trapKind(error) {
     const message = String(error && error.message || error);
@@ -76,12 +95,10 @@ export function runProgram({module, wasmBytes = null, args = ['program'], env = 
     const scriptFile = new WatchedFile(script || new Uint8Array(0), (data) => onScript(data), takeLoaded);
     const more = Object.entries(files).map(([name, bytes]) => [name, new File(bytes)]);
     const root = new PreopenDirectory('/', [[SCRIPT_NAME, scriptFile], ['fonts', fontFiles], ...more]);
-    const wasi = new WASI(args, env, [
-        new OpenFile(new File(new Uint8Array(0))),
-        ConsoleStdout.lineBuffered((line) => onOutput('out', line)),
-        ConsoleStdout.lineBuffered((line) => onOutput('err', line)),
-        root,
-    ], {debug: false});
+    const out = lineOutput((line) => onOutput('out', line));
+    const err = lineOutput((line) => onOutput('err', line));
+    const wasi = new WASI(args, env, [new OpenFile(new File(new Uint8Array(0))), out.console, err.console, root],
+                          {debug: false});
     let memory = null;
     const bytes = (at, length) => new Uint8Array(memory.buffer, at, length);
     const cString = (at) => {
@@ -167,5 +184,8 @@ export function runProgram({module, wasmBytes = null, args = ['program'], env = 
         throw e;
     } finally {
         Error.stackTraceLimit = frames;
+        // A last line without its newline (written before a fault) is shown too.
+        out.flush();
+        err.flush();
     }
 }
