@@ -57,8 +57,11 @@ if(NOT WIN32)
     set(dovra_grading_files
         tools/grading/main.py tools/grading/class_grade.py tools/grading/feedback.py
         tools/grading/gradescope.py tools/grading/png.py tools/grading/report.py
-        tools/grading/sandbox.py tools/grading/launch.c tools/grading/diagnose.py)
+        tools/grading/sandbox.py tools/grading/launch.c tools/grading/diagnose.py
+        tools/grading/verdict.py)
     install(FILES ${dovra_grading_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/dovra/grading)
+    # The verdict on a run, which the grader loads.
+    install(TARGETS dovra_verdict LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/dovra)
     # The checks' handlers and their report, which the grader builds into a
     # crashed or wrong submission to name where it went wrong.
     install(FILES platform/faults/fault_checks.cpp platform/faults/fault_report_native.cpp
@@ -67,7 +70,7 @@ if(NOT WIN32)
     # to build the package in Gradescope's container (dovra-grade gradescope).
     set(dovra_source ${CMAKE_INSTALL_DATADIR}/dovra/source)
     install(FILES CMakeLists.txt DESTINATION ${dovra_source})
-    install(DIRECTORY cmake dovra platform app examples DESTINATION ${dovra_source})
+    install(DIRECTORY cmake dovra platform grading app examples DESTINATION ${dovra_source})
     install(PROGRAMS tools/grade.sh DESTINATION ${dovra_source}/tools)
     install(FILES ${dovra_grading_files} DESTINATION ${dovra_source}/tools/grading)
 endif()

@@ -11,7 +11,7 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import * as esbuild from 'esbuild';
 import {zipSync} from 'fflate';
-import {LIBRARY_C_FLAGS, LIBRARY_CXX_FLAGS, LINK_FLAGS} from '../src/compiler/clang.js';
+import {LIBRARY_C_FLAGS, LIBRARY_CXX_FLAGS, LINK_FLAGS, clang} from '../src/compiler/clang.js';
 import {readTree} from './tree.mjs';
 
 const STUDIO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -57,6 +57,21 @@ fs.writeFileSync(path.join(out, 'sdk.zip'), zipSync({
     include: zipTree(readTree(path.join(sdk, 'include'), /\.h$/)),
     lib: {'libdovra.a': fs.readFileSync(path.join(sdk, 'lib', 'libdovra.a'))},
 }, {level: 6}));
+
+// 1b. The verdict on a run, for the Check: the class grader's own
+// comparison of pictures and drawings (grading/), built for WebAssembly.
+const verdictSources = ['verdict.cpp', 'verdict_c.cpp'];
+const verdictTree = Object.fromEntries(
+    [...verdictSources, 'verdict.h'].map((f) => [f, fs.readFileSync(path.join(ROOT, 'grading', f))]));
+const verdictBuild = await clang([
+    'clang++', ...LIBRARY_CXX_FLAGS, '-mexec-model=reactor', ...verdictSources, '-o', 'verdict.wasm',
+    ...['dovra_verdict_pictures', 'dovra_verdict_drawings', 'malloc', 'free'].map((f) => '-Wl,--export=' + f),
+], verdictTree);
+if (!verdictBuild.ok || verdictBuild.messages.trim()) {
+    console.error('build-site: the verdict does not build clean\n' + verdictBuild.messages);
+    process.exit(1);
+}
+fs.writeFileSync(path.join(out, 'verdict.wasm'), verdictBuild.files['verdict.wasm']);
 
 // 2. The fonts the desktop draws with (as its fontconfig finds them), so
 // that text has the same pixels.

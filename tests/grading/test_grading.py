@@ -18,6 +18,7 @@ import main as grader  # noqa: E402
 import png  # noqa: E402
 import report  # noqa: E402
 import sandbox  # noqa: E402
+import verdict  # noqa: E402
 
 GRADER = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "grading", "main.py")
 
@@ -65,12 +66,12 @@ class Pictures(unittest.TestCase):
         rows[1][0:3] = bytes(v ^ 1 for v in rows[1][0:3])  # off by one in each channel
         rows[2][9:12] = b"\x00\x00\x00"
         b = png.Picture(10, 4, [bytes(r) for r in rows])
-        self.assertEqual(png.compare(a, a), (0, None))
-        count, difference = png.compare(a, b)
+        self.assertEqual(verdict.compare_pictures(a, a), (0, None))
+        count, difference = verdict.compare_pictures(a, b)
         self.assertEqual(count, 2)
         self.assertEqual(difference.rows[1][0:3], b"\xff\x00\x00")
-        self.assertEqual(png.compare(a, b, channel_tolerance=1)[0], 1)
-        self.assertEqual(png.compare(a, gradient(10, 5))[0], 50)  # sizes differ
+        self.assertEqual(verdict.compare_pictures(a, b, channel_tolerance=1)[0], 1)
+        self.assertEqual(verdict.compare_pictures(a, gradient(10, 5))[0], 50)  # sizes differ
 
 
 class Runs(unittest.TestCase):
@@ -161,9 +162,9 @@ class Feedback(unittest.TestCase):
             ("nothing drawn", [red], [], ["missing: " + red]),
         ]
         for name, expected, got, lines in cases:
-            self.assertEqual(feedback.compare(expected, got), lines, name)
-        many = feedback.compare([], ["black circle at (%d,0), radius 1" % i for i in range(50)])
-        self.assertEqual(len(many), feedback.MAX_LINES)
+            self.assertEqual(verdict.compare_drawings(expected, got), lines, name)
+        many = verdict.compare_drawings([], ["black circle at (%d,0), radius 1" % i for i in range(50)])
+        self.assertEqual(len(many), 6)
         self.assertEqual(many[-1], "and 45 more differences in the drawings")
 
     def test_a_run_list_is_read_only_when_it_is_the_runs_own_file(self):

@@ -243,6 +243,14 @@ EOF
         fail "dovra-grade class --help:"
         cat "$work/grade-help.out"
     fi
+    # The grader's verdict library loads, with what the package depends on.
+    if ! as_user_in_root "$root" "$user" python3 -c '
+import ctypes, glob
+ctypes.CDLL(glob.glob("/usr/lib/*/dovra/libdovra_verdict.so")[0]).dovra_verdict_drawings' \
+        >"$work/verdict.out" 2>&1; then
+        fail "the verdict library does not load:"
+        cat "$work/verdict.out"
+    fi
     said=$(as_user_in_root "$root" "$user" dovra-grade ./prog prog.scr prog.png 2>&1)
     status=$?
     if [ ! -x "$root/usr/bin/compare" ]; then

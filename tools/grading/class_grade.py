@@ -17,6 +17,7 @@ import diagnose
 import feedback
 import png
 import sandbox
+import verdict
 
 SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx", ".c++")
 MAX_SUBMISSION_BYTES = 50 * 1024 * 1024
@@ -309,7 +310,7 @@ def replay(setup, slot, slot_dir, program, script_path, script_name, folder, gra
         result["reason"] = "the reference gives no picture: " + setup.ungradable[script_name]
     else:
         expected = png.read_png(os.path.join(setup.out, "expected", script_name + ".png"))
-        count, difference = png.compare(expected, got, setup.tolerance_channel)
+        count, difference = verdict.compare_pictures(expected, got, setup.tolerance_channel)
         result["pixels"] = count
         if count <= setup.tolerance_pixels:
             result["result"] = "equal"
@@ -335,7 +336,7 @@ def replay(setup, slot, slot_dir, program, script_path, script_name, folder, gra
         expected_drawings = feedback.read_drawings(
             os.path.join(setup.out, "expected", script_name + "-drawings.txt"))
         if expected_drawings is not None:
-            result["feedback"] = feedback.compare(expected_drawings, drawings or [])
+            result["feedback"] = verdict.compare_drawings(expected_drawings, drawings or [])
     return result
 
 

@@ -31,7 +31,7 @@ import sandbox
 
 # The package's source, as the bundle carries it: what building and
 # installing the package needs, the grader included.
-SOURCE_PARTS = ("CMakeLists.txt", "cmake", "dovra", "platform", "app", "examples",
+SOURCE_PARTS = ("CMakeLists.txt", "cmake", "dovra", "platform", "grading", "app", "examples",
                 "tools/grade.sh", "tools/grading")
 VISIBILITIES = ("visible", "hidden", "after_due_date", "after_published")
 MAX_REFERENCE_BYTES = 20 * 1024 * 1024

@@ -28,6 +28,7 @@ import gradescope
 import png
 import report
 import sandbox
+import verdict
 
 
 def fail(message):
@@ -57,8 +58,15 @@ def package_flags(prefix):
                                capture_output=True, text=True, check=True).stdout.split()
         variable = subprocess.run(["pkg-config", "--variable=prefix", "dovra"], env=env,
                                   capture_output=True, text=True, check=True).stdout.strip()
+        libdir = subprocess.run(["pkg-config", "--variable=libdir", "dovra"], env=env,
+                                capture_output=True, text=True, check=True).stdout.strip()
     except (OSError, subprocess.CalledProcessError):
         fail("the installed DOVRA package is not found (pkg-config dovra); give --package PREFIX")
+    # The verdict comes from the same package: the studio's Check runs its code too.
+    try:
+        verdict.load(verdict.library_in(libdir))
+    except verdict.Missing as e:
+        fail(str(e))
     return flags, os.path.realpath(variable)
 
 

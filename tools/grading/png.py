@@ -1,5 +1,5 @@
 """Pictures for grading: reading and writing PNG files (standard library
-only) and comparing two pictures pixel by pixel, with an optional tolerance."""
+only); the verdict library compares them (verdict.py)."""
 
 import struct
 import zlib
@@ -132,41 +132,3 @@ def write_png(path, picture):
             + chunk(b"IDAT", zlib.compress(raw, 6))
             + chunk(b"IEND", b"")
         )
-
-
-# Each channel value faded three quarters of the way to white.
-_FADED = bytes(255 - (255 - v) // 4 for v in range(256))
-
-
-def compare(expected, got, channel_tolerance=0):
-    """The number of pixels that differ by more than `channel_tolerance` in
-    any channel, and a difference picture (differing pixels red over a
-    faded copy of the expected picture), or None when none differ. Pictures
-    of different sizes differ in every pixel of the larger one."""
-    if (expected.width, expected.height) != (got.width, got.height):
-        count = max(expected.width * expected.height, got.width * got.height)
-        return count, None
-    if expected.rows == got.rows:
-        return 0, None
-    differing = 0
-    diff_rows = []
-    for y in range(expected.height):
-        a, b = expected.rows[y], got.rows[y]
-        faded = a.translate(_FADED)
-        if a == b:
-            diff_rows.append(faded)
-            continue
-        line = bytearray(faded)
-        for x in range(expected.width):
-            i = 3 * x
-            if (
-                abs(a[i] - b[i]) > channel_tolerance
-                or abs(a[i + 1] - b[i + 1]) > channel_tolerance
-                or abs(a[i + 2] - b[i + 2]) > channel_tolerance
-            ):
-                differing += 1
-                line[i : i + 3] = b"\xff\x00\x00"
-        diff_rows.append(bytes(line))
-    if differing == 0:
-        return 0, None
-    return differing, Picture(expected.width, expected.height, diff_rows)

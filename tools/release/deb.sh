@@ -97,13 +97,15 @@ rm -rf "$stage"
 DESTDIR="$stage" cmake --install "$build" >"$build/install.log"
 for file in usr/bin/cone_builder usr/bin/dovra-grade usr/include/dovra/dovra/dovra.h \
     "usr/lib/$multiarch/pkgconfig/dovra.pc" "usr/lib/$multiarch/cmake/DOVRA/DOVRAConfig.cmake" \
-    usr/share/dovra/grading/main.py; do
+    usr/share/dovra/grading/main.py "usr/lib/$multiarch/dovra/libdovra_verdict.so"; do
     [ -e "$stage/$file" ] || die "cmake --install did not install /$file"
 done
 
 # Stripped as dh_strip does: programs of everything but their dynamic
 # symbols, libraries of their debug information only.
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/usr/bin/cone_builder"
+strip --strip-unneeded --remove-section=.comment --remove-section=.note \
+    "$stage/usr/lib/$multiarch/dovra/libdovra_verdict.so"
 for library in "$stage/usr/lib/$multiarch"/*.a; do
     strip --strip-debug --remove-section=.comment --remove-section=.note \
         --enable-deterministic-archives "$library"
