@@ -58,7 +58,7 @@ if(NOT WIN32)
         tools/grading/main.py tools/grading/class_grade.py tools/grading/feedback.py
         tools/grading/gradescope.py tools/grading/png.py tools/grading/report.py
         tools/grading/sandbox.py tools/grading/launch.c tools/grading/diagnose.py
-        tools/grading/verdict.py)
+        tools/grading/verdict.py tools/grading/assignment.py)
     install(FILES ${dovra_grading_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/dovra/grading)
     # The verdict on a run, which the grader loads.
     install(TARGETS dovra_verdict LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/dovra)

@@ -15,12 +15,14 @@
 #   tools/grade.sh class SUBMISSIONS --reference REF --scripts DIR --out REPORT [-j N]
 #   tools/grade.sh merge --out REPORT PART...
 #   tools/grade.sh gradescope --reference REF --scripts DIR --out autograder.zip [--points N]
+#   tools/grade.sh assignment FOLDER --out OUT
 #
-# grade a whole class in a sandbox, merge reports, or make an autograder for
-# Gradescope (docs/grading.md).
+# grade a whole class in a sandbox, merge reports, make an autograder for
+# Gradescope (docs/grading.md), or make an assignment's files for the studio,
+# Gradescope and the class grader (docs/assignments.md).
 set -uo pipefail
 
-if [[ ${1:-} =~ ^(class|merge|gradescope|gradescope-setup|gradescope-run)$ ]]; then
+if [[ ${1:-} =~ ^(class|merge|gradescope|gradescope-setup|gradescope-run|assignment)$ ]]; then
     here=$(dirname "$(readlink -f "$0")")
     for grading in "$here/grading" "$here/../share/dovra/grading"; do
         if [ -f "$grading/main.py" ]; then
@@ -38,6 +40,7 @@ usage() {
 usage: $me PROGRAM SCRIPT EXPECTED.png [DIFFERENCE.png]
        $me class SUBMISSIONS --reference REF --scripts DIR --out REPORT [-j N] [--shard K/N]
        $me merge --out REPORT PART...
+       $me assignment FOLDER --out OUT
        $me gradescope --reference REF --scripts DIR --out autograder.zip [--points N]
 One program by its picture, a whole class in a sandbox, the parts of a class
 graded apart, or an autograder for Gradescope. "$me class --help" and the

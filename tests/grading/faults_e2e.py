@@ -16,7 +16,8 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
+
+from e2e_checks import end_checks, fail, work_folder
 
 source_dir, build = sys.argv[1], sys.argv[2]
 if os.geteuid() != 0:
@@ -78,16 +79,8 @@ FAULTS = {
                   ("crashed (SIGABRT)",)),
 }
 
-failures = []
 
-
-def fail(message):
-    print("FAIL: " + message)
-    failures.append(message)
-
-
-work = tempfile.mkdtemp()
-try:
+with work_folder("DOVRA_KEEP_CLASS") as work:
     prefix = os.path.join(work, "home", "dovra")
     subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
                    stdout=subprocess.DEVNULL)
@@ -147,13 +140,4 @@ try:
                  if f.startswith((".", "checked"))]
     if leftovers:
         fail("the checked build's files are left in the report: %s" % leftovers)
-finally:
-    if os.environ.get("DOVRA_KEEP_CLASS"):
-        print("kept: " + work)
-    else:
-        shutil.rmtree(work, ignore_errors=True)
-
-if failures:
-    print("%d checks failed" % len(failures))
-    sys.exit(1)
-print("faults in the grader: all checks passed")
+end_checks("faults in the grader: all checks passed")

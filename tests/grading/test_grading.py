@@ -3,6 +3,7 @@ tools write them) and writing, comparison with a tolerance, how a run's end
 is named, and which traced paths count as reaching outside the sandbox."""
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -11,6 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "grading"))
+import assignment  # noqa: E402
 import class_grade  # noqa: E402
 import diagnose  # noqa: E402
 import feedback  # noqa: E402
@@ -298,6 +300,77 @@ class Faults(unittest.TestCase):
                                (False, {"result": "forbidden", "reason": "reads files outside"}),
                                (False, {"result": "equal"})):
             self.assertEqual(diagnose.worth_a_look(result), wanted, result)
+
+
+class Assignments(unittest.TestCase):
+    """A teacher's assignment folder, read and checked: what is wrong is
+    said in one line, before anything is built or written."""
+
+    EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "assignments",
+                           "traffic_light")
+
+    def test_the_example_reads_whole(self):
+        a = assignment.read(self.EXAMPLE)
+        self.assertEqual(a.title, "Traffic light")
+        self.assertEqual(list(a.starter), ["main.cpp"])
+        self.assertEqual([(c["name"], c["points"], c["hidden"]) for c in a.checks],
+                         [("one_click", 2, False), ("start", 1, False), ("three_clicks", 2, False),
+                          ("many_clicks", 3, True)])
+        self.assertEqual(assignment.file_name(a), "traffic_light.dovra-assignment")
+
+    def test_what_is_wrong_is_said(self):
+        def broken(change):
+            d = tempfile.mkdtemp()
+            folder = os.path.join(d, "task")
+            shutil.copytree(self.EXAMPLE, folder)
+            change(folder)
+            return folder
+
+        def write(path, text):
+            with open(path, "w") as f:
+                f.write(text)
+
+        cases = [
+            ("no heading", lambda f: write(os.path.join(f, "instructions.md"), "Just text\n"),
+             "no heading"),
+            ("no instructions", lambda f: os.remove(os.path.join(f, "instructions.md")),
+             "the instructions is missing"),
+            ("no starter source", lambda f: shutil.rmtree(os.path.join(f, "starter")),
+             "starter/ holds no .cpp file"),
+            ("no reference", lambda f: shutil.rmtree(os.path.join(f, "reference")),
+             "reference/ holds no .cpp file"),
+            ("no visible check", lambda f: shutil.rmtree(os.path.join(f, "checks")),
+             "checks/ holds no script"),
+            ("a name twice", lambda f: shutil.copy(os.path.join(f, "checks", "start.scr"),
+                                                   os.path.join(f, "hidden", "Start.scr")),
+             "two checks are named"),
+            ("a name with a space", lambda f: shutil.copy(
+                os.path.join(f, "checks", "start.scr"), os.path.join(f, "checks", "a b.scr")),
+             "letters, digits"),
+            ("points for no check", lambda f: write(os.path.join(f, "assignment.toml"),
+                                                    "[checks.nothing]\npoints = 1\n"),
+             "checks that are not there: nothing"),
+            ("points not a number", lambda f: write(os.path.join(f, "assignment.toml"),
+                                                    "[checks.start]\npoints = \"many\"\n"),
+             "the points of start"),
+            ("not TOML", lambda f: write(os.path.join(f, "assignment.toml"), "[checks\n"),
+             "assignment.toml:"),
+            ("a limit out of range", lambda f: write(os.path.join(f, "assignment.toml"),
+                                                     "time = 100000\n"),
+             "time is a number"),
+            ("a starter file that is not text", lambda f: open(
+                os.path.join(f, "starter", "main.cpp"), "wb").write(b"\xff\xfe\x00"),
+             "not UTF-8"),
+        ]
+        for name, change, said in cases:
+            folder = broken(change)
+            try:
+                with self.assertRaises(assignment.Problem, msg=name) as caught:
+                    assignment.read(folder)
+                self.assertIn(said, str(caught.exception), name)
+                self.assertNotIn("\n", str(caught.exception), name)
+            finally:
+                shutil.rmtree(os.path.dirname(folder))
 
 
 class Package(unittest.TestCase):

@@ -155,8 +155,9 @@ def make_bundle(args, parse_tolerance):
         fail("two scripts are named %s (names differ only in case?)" % ", ".join(clashes))
     reference = _reference_files(os.path.realpath(args.reference))
     source = package_source()
+    number = lambda n: int(n) if float(n).is_integer() else n
     config = {
-        "points": int(args.points) if float(args.points).is_integer() else args.points,
+        "points": number(args.points),
         "visibility": args.visibility,
         "time": args.time,
         "build_time": args.build_time,
@@ -164,6 +165,13 @@ def make_bundle(args, parse_tolerance):
         "tolerance": args.tolerance,
         "scripts": names,
     }
+    # An assignment gives each check its own points and hides some of them.
+    by_script = getattr(args, "points_by_script", None)
+    if by_script:
+        config["points"] = {name: number(by_script.get(name, args.points)) for name in names}
+    hidden = getattr(args, "visibility_by_script", None)
+    if hidden:
+        config["visibility"] = {name: hidden.get(name, args.visibility) for name in names}
     out = os.path.realpath(args.out)
     os.makedirs(os.path.dirname(out), exist_ok=True)
     partial = out + ".partial"
@@ -179,9 +187,11 @@ def make_bundle(args, parse_tolerance):
         for name, path in scripts:
             _add_file(archive, path, "scripts/%s.scr" % name, executable=False)
     os.replace(partial, out)
-    print("wrote %s: %d scripts of %g points each, reference %s; upload it as the "
-          "assignment's autograder (Ubuntu 22.04 or later)" % (
-              out, len(scripts), args.points, os.path.basename(args.reference)))
+    points = config["points"]
+    print("wrote %s: %d scripts, %s, reference %s; upload it as the assignment's "
+          "autograder (Ubuntu 22.04 or later)" % (
+              out, len(scripts), "%g points in all" % sum(points.values()) if isinstance(points, dict)
+              else "%g points each" % args.points, args.reference))
 
 
 def _load_config(source):
@@ -308,12 +318,15 @@ def _grade_one(source, make_setup, submission, results):
         if work:
             shutil.rmtree(work, ignore_errors=True)
         shutil.rmtree(out, ignore_errors=True)
-    points = config["points"]
+    def per_script(value, name):
+        return value[name] if isinstance(value, dict) else value
+
     tests, total = [], 0
     for result in record["scripts"]:
+        points = per_script(config["points"], result["script"])
         score = points if result["result"] == "equal" else 0
         total += score
         tests.append({"name": result["script"], "score": score, "max_score": points,
                       "output": _test_output(record, result, record["build"]),
-                      "visibility": config["visibility"]})
+                      "visibility": per_script(config["visibility"], result["script"])})
     return {"score": total, "output": isolation, "tests": tests}

@@ -23,6 +23,7 @@ import shutil
 import subprocess
 import sys
 
+import assignment
 import class_grade
 import gradescope
 import png
@@ -242,6 +243,69 @@ def grade_with(args, package_bind, flags, scripts, submissions, out, protected, 
         os.path.join(out, "index.html")))
 
 
+def make_assignment(args):
+    """dovra-grade assignment FOLDER --out OUT: the student's assignment
+    file, the Gradescope autograder and the class grader's folder, from a
+    teacher's assignment folder (assignment.py)."""
+    try:
+        a = assignment.read(args.folder)
+    except assignment.Problem as e:
+        fail(str(e))
+    problem = sandbox.check_tools()
+    if problem:
+        fail(problem)
+    out = os.path.realpath(args.out)
+    os.makedirs(out, exist_ok=True)
+    prefix = os.path.realpath(args.package) if args.package else installed_prefix()
+    flags, package_prefix = package_flags(prefix)
+    class_folder = assignment.write_class_folder(a, out)
+    # The expected pictures and drawings of the checks the students see, from
+    # the reference, built and replayed in the sandbox as a class's are.
+    made = os.path.join(out, ".expected")
+    shutil.rmtree(made, ignore_errors=True)
+    os.makedirs(made, mode=0o700)
+    package_bind = None
+    if not package_prefix.startswith("/usr/"):
+        package_bind = (sandbox.package_copy(package_prefix), package_prefix)
+    setup = class_grade.Setup(
+        package_bind=package_bind, compile_flags=flags,
+        scripts=[(c["name"], c["script"]) for c in a.visible], out=made,
+        protected=[out, a.folder, "/root", "/home"],
+        limits=sandbox.replay_limits(a.limits["time"], a.limits["memory"]),
+        build_limits=sandbox.build_limits(a.limits["build_time"]),
+        tolerance_pixels=0, tolerance_channel=0)
+    try:
+        slot = sandbox.claim_slots(1)[0]
+        setup.work = sandbox.work_folder()
+        print(sandbox.choose_isolation(slot, os.path.join(setup.work, "probe"), True))
+        make_expected(setup, a.reference, made)
+        for name, why in sorted(setup.ungradable.items()):
+            fail("the reference gives no picture for the check %s: %s" % (name, why))
+        student_file = os.path.join(out, assignment.file_name(a))
+        assignment.write_student_file(a, os.path.join(made, "expected"), student_file)
+    except assignment.Problem as e:
+        fail(str(e))
+    finally:
+        if setup.work:
+            shutil.rmtree(setup.work, ignore_errors=True)
+        if package_bind:
+            shutil.rmtree(package_bind[0], ignore_errors=True)
+        shutil.rmtree(made, ignore_errors=True)
+    print("wrote %s: \"%s\", %d starter files, %d checks for the students (%g points)" % (
+        student_file, a.title, len(a.starter), len(a.visible), sum(c["points"] for c in a.visible)))
+    gradescope.make_bundle(argparse.Namespace(
+        reference=os.path.join(class_folder, "reference"), scripts=os.path.join(class_folder, "scripts"),
+        out=os.path.join(out, "autograder.zip"), points=1, visibility="visible",
+        tolerance=a.tolerance, time=a.limits["time"], build_time=a.limits["build_time"],
+        memory=a.limits["memory"], points_by_script={c["name"]: c["points"] for c in a.checks},
+        visibility_by_script={c["name"]: "after_published" for c in a.checks if c["hidden"]}),
+        parse_tolerance)
+    print("wrote %s: grade a class with\n  dovra-grade class SUBMISSIONS --reference %s "
+          "--scripts %s --tolerance %s --out REPORT" % (
+              class_folder, os.path.join(class_folder, "reference"),
+              os.path.join(class_folder, "scripts"), a.tolerance))
+
+
 def merge(args):
     """Joins reports of parts of one class. The parts must agree on what
     they graded against (the same scripts, the same expected pictures), and
@@ -331,6 +395,11 @@ def main(argv):
     g.add_argument("--time", type=float, default=10.0, help="wall seconds per replay")
     g.add_argument("--build-time", type=float, default=120.0, help="wall seconds per build")
     g.add_argument("--memory", type=int, default=1024, help="MB of memory per run")
+    a = commands.add_parser("assignment", help="an assignment for the studio, Gradescope and "
+                                               "the class grader, from a teacher's folder")
+    a.add_argument("folder", help="the assignment's folder (docs/assignments.md)")
+    a.add_argument("--out", required=True, help="the folder to write the three into")
+    a.add_argument("--package", help="the installed package's prefix")
     # The two halves that the bundle's setup.sh and run_autograder call.
     gs = commands.add_parser("gradescope-setup")
     gs.add_argument("source")
@@ -345,6 +414,8 @@ def main(argv):
         grade_class(args)
     elif args.command == "merge":
         merge(args)
+    elif args.command == "assignment":
+        make_assignment(args)
     elif args.command == "gradescope":
         gradescope.make_bundle(args, parse_tolerance)
     elif args.command == "gradescope-setup":
