@@ -56,7 +56,7 @@ with work_folder("DOVRA_KEEP_ASSIGNMENT") as work:
         members = {n: z.read(n) for n in names}
     visible = ["one_click", "start", "three_clicks"]
     check(names == ["assignment.json"] + sorted(
-        "expected/%s%s" % (v, s) for v in visible for s in (".png", "-drawings.txt")),
+        "expected/%s%s" % (v, s) for v in visible for s in (".rgb", "-drawings.txt")),
         "the student's file holds %s" % names)
     manifest = json.loads(members["assignment.json"])
     check(manifest["format"] == 1 and manifest["title"] == "Traffic light", "format and title")
@@ -78,6 +78,9 @@ with work_folder("DOVRA_KEEP_ASSIGNMENT") as work:
         check("many_clicks" not in text and hidden_script.decode() not in text,
               "%s holds the hidden check" % name)
     check(b"Clicks: 3" in members["expected/three_clicks-drawings.txt"], "the reference's drawings")
+    picture = manifest["checks"][0]["picture"]
+    check(len(members[picture["file"]]) == picture["width"] * picture["height"] * 3 and
+          (picture["width"], picture["height"]) == (595, 496), "the expected picture: %s" % picture)
 
     # The class folder: the reference scores everywhere, the starter at the start only.
     subs = os.path.join(work, "submissions")

@@ -46,6 +46,21 @@ test('programs of several files draw the native replay\'s pixels, text included'
     }
 });
 
+// The program's end in a replay (exit()) came after static destructors had
+// emptied the backend's list of windows: the page kept the first, blank
+// frame, where the native replay ends with the blue disc in the red one.
+test('a replay ends with the last picture its program drew', async () => {
+    const module = await build({'main.cpp': '#include "dovra/dovra.h"\nint main() {\n' +
+        '    DOVRA_startup(nullptr, nullptr, nullptr, SW_SHOWNORMAL);\n    DOVRA_clear_window();\n' +
+        '    DOVRA_draw_circle(2, 0, 0, 50);\n    int x = 0, y = 0;\n' +
+        '    while (DOVRA_next_event(&x, &y, nullptr) != DOVRA_EXIT) DOVRA_draw_circle(4, 0, 0, 20);\n' +
+        '    DOVRA_shutdown();\n}\n'});
+    const {ended, frame} = replay(module, 'DOVRA_MOUSE(5, 5);\n');
+    assert.deepEqual(ended, {exitCode: 0});
+    const at = (x, y) => frame.pixels[(frame.height / 2 - y) * frame.width + Math.floor(frame.width / 2) + x] & 0xFFFFFF;
+    assert.deepEqual([at(0, 0), at(35, 0)], [0x0000FF, 0xFF0000]);
+});
+
 test('a replay stopped by a line it cannot play ends with its own exit code', async () => {
     const module = await build(projectFrom(path.join(ROOT, 'examples/click_shapes')));
     const {ended, frame} = replay(module, 'DOVRA_MOUSE(50, 30);\nDOVRA_NOTHING;\n');

@@ -9,8 +9,8 @@
 
 and what `dovra-grade assignment FOLDER --out OUT` makes of it: the
 student's assignment file (NAME.dovra-assignment: the instructions, the
-starter files, the visible checks with the reference's pictures and
-drawing lists for them; never the reference's source nor a hidden check),
+starter files, the visible checks with the reference's pictures (as RGB
+rows) and drawing lists for them; never the reference's source nor a hidden check),
 the Gradescope autograder (every check, with its points), and a folder that
 `dovra-grade class` grades a class of submissions with."""
 
@@ -22,6 +22,7 @@ import tomllib
 import zipfile
 
 import class_grade
+import png
 
 # The student's file: a zip holding assignment.json and the expected
 # pictures; a studio that reads an older format reads this one too.
@@ -168,19 +169,24 @@ def write_student_file(a, expected, path):
     and drawing lists in `expected` (NAME.png, NAME-drawings.txt) of the
     visible checks."""
     checks = []
-    members = {}
+    members = {}  # name in the file: its bytes
     for c in a.visible:
-        picture = os.path.join(expected, c["name"] + ".png")
-        if not os.path.isfile(picture):
+        try:
+            picture = png.read_png(os.path.join(expected, c["name"] + ".png"))
+        except (OSError, png.PictureError):
             raise Problem("the reference gives no picture for the check %s" % c["name"])
-        members["expected/%s.png" % c["name"]] = picture
-        drawings = os.path.join(expected, c["name"] + "-drawings.txt")
+        # The picture as its RGB rows, which the studio compares as they
+        # are (the archive compresses them).
+        members["expected/%s.rgb" % c["name"]] = b"".join(picture.rows)
         with open(c["script"], "rb") as f:
             script = f.read().decode("utf-8", "replace")
         entry = {"name": c["name"], "points": c["points"], "script": script,
-                 "picture": "expected/%s.png" % c["name"]}
+                 "picture": {"file": "expected/%s.rgb" % c["name"], "width": picture.width,
+                             "height": picture.height}}
+        drawings = os.path.join(expected, c["name"] + "-drawings.txt")
         if os.path.isfile(drawings):
-            members["expected/%s-drawings.txt" % c["name"]] = drawings
+            with open(drawings, "rb") as f:
+                members["expected/%s-drawings.txt" % c["name"]] = f.read()
             entry["drawings"] = "expected/%s-drawings.txt" % c["name"]
         checks.append(entry)
     manifest = {
@@ -194,9 +200,8 @@ def write_student_file(a, expected, path):
         info = zipfile.ZipInfo("assignment.json", date_time=(2026, 1, 1, 0, 0, 0))
         info.compress_type = zipfile.ZIP_DEFLATED
         archive.writestr(info, json.dumps(manifest, indent=1, sort_keys=True) + "\n")
-        for name, source in sorted(members.items()):
+        for name, data in sorted(members.items()):
             info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
             info.compress_type = zipfile.ZIP_DEFLATED
-            with open(source, "rb") as f:
-                archive.writestr(info, f.read())
+            archive.writestr(info, data)
     os.replace(partial, path)

@@ -66,7 +66,9 @@ struct StudioState {
 };
 
 StudioState &state() {
-    static StudioState s;
+    // Never destroyed: the program's end (exit() in a replay) runs static
+    // destructors before the backend's finish shows the last pictures.
+    static StudioState &s = *new StudioState;
     return s;
 }
 

@@ -87,14 +87,19 @@ export function describeTrap(error) {
 // stopped ({fault: {text, places}}; trap then names the first of them).
 // `files` are more files at the root ({name: bytes}: a replay's script).
 // `takeLoaded()` gives a script the page loaded while the program ran (or
-// null), which DOVRA.SCR becomes when the program next opens it.
+// null), which DOVRA.SCR becomes when the program next opens it. `keep`
+// names files at the root the program may write (a replay's list of
+// drawings): `onKept(name, bytes)` hears of each write, and the result's
+// `files` hands back each.
 export function runProgram({module, wasmBytes = null, args = ['program'], env = [], fonts, script, files = {}, input, page,
-                            onOutput = () => {}, onScript = () => {}, takeLoaded = () => null}) {
+                            onOutput = () => {}, onScript = () => {}, takeLoaded = () => null, keep = [],
+                            onKept = () => {}}) {
     const fontFiles = new Directory(
         Object.entries(fonts).map(([name, bytes]) => [name, new File(bytes, {readonly: true})]));
     const scriptFile = new WatchedFile(script || new Uint8Array(0), (data) => onScript(data), takeLoaded);
     const more = Object.entries(files).map(([name, bytes]) => [name, new File(bytes)]);
-    const root = new PreopenDirectory('/', [[SCRIPT_NAME, scriptFile], ['fonts', fontFiles], ...more]);
+    const watched = keep.map((name) => [name, new WatchedFile(new Uint8Array(0), (data) => onKept(name, data), () => null)]);
+    const root = new PreopenDirectory('/', [[SCRIPT_NAME, scriptFile], ['fonts', fontFiles], ...more, ...watched]);
     const out = lineOutput((line) => onOutput('out', line));
     const err = lineOutput((line) => onOutput('err', line));
     const wasi = new WASI(args, env, [new OpenFile(new File(new Uint8Array(0))), out.console, err.console, root],
@@ -167,19 +172,25 @@ export function runProgram({module, wasmBytes = null, args = ['program'], env = 
     memory = instance.exports.memory;
     const frames = Error.stackTraceLimit;
     Error.stackTraceLimit = Math.max(frames ?? 0, STACK_FRAMES);
+    const kept = (ended) => {
+        if (!keep.length) return ended;
+        const found = {};
+        for (const [name, file] of watched) found[name] = file.data.slice();
+        return {...ended, files: found};
+    };
     try {
         // An exit() anywhere ends here too, with its code.
         const exitCode = wasi.start(instance);
         // Ended through exit() without the layer's finish (a replay stopped
         // by a line it cannot play): its last pictures stay.
         if (!finished) instance.exports.dovra_studio_ended?.();
-        return {exitCode};
+        return kept({exitCode});
     } catch (e) {
         if (e instanceof WebAssembly.RuntimeError || e instanceof RangeError) {
             const kind = check ? check.kind : trapKind(e);
             const fault = faultReport({kind, bytes: wasmBytes, stack: e.stack, check});
-            return fault.places.length ? {trap: 'the program stopped: ' + fault.text, fault}
-                                       : {trap: 'the program stopped: ' + kind};
+            return kept(fault.places.length ? {trap: 'the program stopped: ' + fault.text, fault}
+                                            : {trap: 'the program stopped: ' + kind});
         }
         throw e;
     } finally {
