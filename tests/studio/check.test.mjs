@@ -12,12 +12,11 @@ import path from 'node:path';
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import {pathToFileURL} from 'node:url';
-import {Worker} from 'node:worker_threads';
 import {compileProject} from '../../studio/src/compiler/compile.js';
 import {AssignmentError, readAssignment} from '../../studio/src/check/assignment_file.js';
 import {runChecks} from '../../studio/src/check/check.js';
 import {loadVerdict} from '../../studio/src/check/verdict.js';
-import {NATIVE, ROOT, SITE, loadFonts, loadSdk} from './support.mjs';
+import {NATIVE, ROOT, SITE, loadFonts, loadSdk, replayInWorker} from './support.mjs';
 
 const {zipSync} = await import(pathToFileURL(path.join(ROOT, 'studio/node_modules/fflate/esm/index.mjs')).href);
 
@@ -72,30 +71,6 @@ function gradeClass({grade, prefix, out}, work) {
     return results;
 }
 
-function replayIn(module, fonts) {
-    return (script, {timeLimit}) => new Promise((resolve, reject) => {
-        const worker = new Worker(new URL('./replay_worker.mjs', import.meta.url), {workerData: {module, fonts, script}});
-        let drawings = null; // the list the program wrote last
-        const timer = setTimeout(() => {
-            worker.terminate();
-            resolve({ended: {timedOut: true}, picture: null, drawings});
-        }, timeLimit * 1000);
-        worker.on('message', (m) => {
-            if (!m.done) {
-                drawings = m.drawings;
-                return;
-            }
-            clearTimeout(timer);
-            worker.terminate();
-            resolve(m);
-        });
-        worker.once('error', (e) => {
-            clearTimeout(timer);
-            reject(e);
-        });
-    });
-}
-
 // The kind of reason, which names the same thing in two words on each side
 // ("crashed (SIGSEGV)" natively, "crashed (a null pointer read through, ...)" here).
 const kindOf = (reason) => (reason ? reason.replace(/^(no picture: )?/, '').split(/[ :(]/)[0] : null);
@@ -117,7 +92,7 @@ test('the studio\'s Check and the class grader give one verdict', {skip: process
              for (const [name, text] of Object.entries(SUBMISSIONS)) {
                  const built = await compileProject({'main.cpp': text}, sdk);
                  const ours = built.ok
-                     ? await runChecks({assignment, verdict, replay: replayIn(new WebAssembly.Module(built.wasm), fonts)})
+                     ? await runChecks({assignment, verdict, replay: replayInWorker(new WebAssembly.Module(built.wasm), fonts)})
                      : assignment.checks.map((c) => ({name: c.name, result: 'no picture', reason: 'does not build',
                                                       pixels: null, feedback: []}));
                  for (const result of ours) {

@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+import {Worker} from 'node:worker_threads';
 import {readPng} from '../web/png.mjs';
 import {readTree} from '../../studio/tools/tree.mjs';
 
@@ -112,4 +113,31 @@ export async function openExample(page, name) {
         select.dispatchEvent(new Event('change'));
     })()`);
     await page.waitFor(`window.studio.project.name.startsWith(${JSON.stringify(name)})`, 10);
+}
+
+// A replay as the Check runs one: in a worker (replay_worker.mjs), ended
+// when it runs past `timeLimit` seconds with the drawings it listed last.
+// Returns replay(script, {timeLimit}) for runChecks.
+export function replayInWorker(module, fonts) {
+    return (script, {timeLimit}) => new Promise((resolve, reject) => {
+        const worker = new Worker(new URL('./replay_worker.mjs', import.meta.url), {workerData: {module, fonts, script}});
+        let drawings = null; // the list the program wrote last
+        const timer = setTimeout(() => {
+            worker.terminate();
+            resolve({ended: {timedOut: true}, picture: null, drawings});
+        }, timeLimit * 1000);
+        worker.on('message', (m) => {
+            if (!m.done) {
+                drawings = m.drawings;
+                return;
+            }
+            clearTimeout(timer);
+            worker.terminate();
+            resolve(m);
+        });
+        worker.once('error', (e) => {
+            clearTimeout(timer);
+            reject(e);
+        });
+    });
 }
