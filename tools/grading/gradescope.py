@@ -256,8 +256,8 @@ def setup_in_container(source, make_setup, make_expected):
 
 def _test_output(record, result, build):
     lines = [report.summary(result)]
-    if report.details(result):
-        lines += [""] + report.details(result).split("\n")
+    if report.detail_lines(result):
+        lines += [""] + report.detail_lines(result)
     if not build.get("ok") and build.get("errors"):
         lines += ["", "The compiler's first messages:"] + build["errors"]
     if result.get("output") and result["result"] == "no picture" and build.get("ok"):

@@ -71,6 +71,25 @@ def package_flags(prefix):
     return flags, os.path.realpath(variable)
 
 
+def package_for_sandbox(package_prefix):
+    """What the sandbox binds of the installed package: None when it lies
+    in the system's folders, which every run sees, else (a readable copy,
+    its own path)."""
+    if package_prefix.startswith("/usr/"):
+        return None
+    try:
+        return (sandbox.package_copy(package_prefix), package_prefix)
+    except OSError as e:
+        fail("the installed package at %s cannot be copied for the sandbox: %s"
+             % (package_prefix, e))
+
+
+def homes_to_protect(package_prefix):
+    """The home folders a run may not look at: none when the package itself
+    lies in one (a run must read it there)."""
+    return [] if package_prefix.startswith(("/root/", "/home/")) else ["/root", "/home"]
+
+
 def installed_prefix():
     """The prefix this command was installed under (bin/dovra-grade and
     share/dovra/grading/), if it was."""
@@ -191,16 +210,8 @@ def grade_class(args):
     out = os.path.realpath(args.out)
     os.makedirs(out, exist_ok=True)
     protected = [os.path.realpath(p) for p in (args.submissions, args.reference, args.scripts, out)]
-    protected += ["/root", "/home"]
-    if package_prefix.startswith(("/root/", "/home/")):
-        protected = [p for p in protected if p not in ("/root", "/home")]
-    package_bind = None
-    if not package_prefix.startswith("/usr/"):
-        try:
-            package_bind = (sandbox.package_copy(package_prefix), package_prefix)
-        except OSError as e:
-            fail("the installed package at %s cannot be copied for the sandbox: %s"
-                 % (package_prefix, e))
+    protected += homes_to_protect(package_prefix)
+    package_bind = package_for_sandbox(package_prefix)
     try:
         grade_with(args, package_bind, flags, scripts, submissions, out, protected, pixels,
                    channel, shard, len(everyone))
@@ -264,13 +275,11 @@ def make_assignment(args):
     made = os.path.join(out, ".expected")
     shutil.rmtree(made, ignore_errors=True)
     os.makedirs(made, mode=0o700)
-    package_bind = None
-    if not package_prefix.startswith("/usr/"):
-        package_bind = (sandbox.package_copy(package_prefix), package_prefix)
+    package_bind = package_for_sandbox(package_prefix)
     setup = class_grade.Setup(
         package_bind=package_bind, compile_flags=flags,
         scripts=[(c["name"], c["script"]) for c in a.visible], out=made,
-        protected=[out, a.folder, "/root", "/home"],
+        protected=[out, a.folder] + homes_to_protect(package_prefix),
         limits=sandbox.replay_limits(a.limits["time"], a.limits["memory"]),
         build_limits=sandbox.build_limits(a.limits["build_time"]),
         tolerance_pixels=0, tolerance_channel=0)

@@ -70,11 +70,14 @@ def summary(result):
     return line
 
 
-def details(result):
+def detail_lines(result):
     """What a student reads beneath the result: where the program stopped
     (or, built with checks, would stop), then which drawings differ."""
-    return "\n".join(([result["fault"]] if result.get("fault") else []) +
-                     result.get("feedback", []))
+    return ([result["fault"]] if result.get("fault") else []) + result.get("feedback", [])
+
+
+def details(result):
+    return "\n".join(detail_lines(result))
 
 
 def write_csv(out, records):

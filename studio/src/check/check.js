@@ -47,13 +47,3 @@ export function judge(check, assignment, verdict, run) {
     }
     return result;
 }
-
-// What a student reads of a result in one line, as the grader's report
-// says it: "equal", "different: 698 pixels", "no picture: crashed (...)".
-export function summary(result) {
-    if (result.result === 'equal') {
-        return result.pixels ? `equal (${result.pixels} pixels within tolerance)` : 'equal';
-    }
-    if (result.result === 'different') return `different: ${result.pixels} pixels`;
-    return `${result.result}: ${result.reason}`;
-}
