@@ -115,7 +115,8 @@ fs.writeFileSync(path.join(licences, 'toolchain.txt'),
                  fs.readFileSync(path.join(STUDIO, 'licences', 'toolchain-head.txt'), 'utf8') +
                  exceptions + '\n\n' + fs.readFileSync(apache, 'utf8'));
 for (const name of ['codemirror', '@codemirror/lang-cpp', '@codemirror/lint', '@codemirror/view',
-                    '@codemirror/state', '@bjorn3/browser_wasi_shim', 'fflate']) {
+                    '@codemirror/state', '@bjorn3/browser_wasi_shim', 'fflate', 'markdown-it',
+                    'entities', 'linkify-it', 'mdurl', 'punycode.js', 'uc.micro']) {
     const dir = path.join(modules, name);
     const texts = fs.readdirSync(dir).filter((f) => /^LICEN[CS]E/i.test(f)).sort()
         .map((f) => fs.readFileSync(path.join(dir, f), 'utf8'));
@@ -154,7 +155,8 @@ fs.writeFileSync(path.join(out, 'examples.json'), JSON.stringify([
 // 6. The page and its workers.
 const common = {bundle: true, format: 'esm', target: 'es2022', minify: true, logLevel: 'warning',
                 external: ['node:*'], nodePaths: [modules], absWorkingDir: STUDIO};
-await esbuild.build({...common, entryPoints: {studio: 'src/page/main.js', program_worker: 'src/runtime/program_worker.js'},
+await esbuild.build({...common, entryPoints: {studio: 'src/page/main.js', program_worker: 'src/runtime/program_worker.js',
+                                                   replay_worker: 'src/check/replay_worker.js'},
                      outdir: out, loader: {'.css': 'css'}});
 await esbuild.build({...common, entryPoints: {compiler_worker: 'src/compiler/compiler_worker.js'}, outdir: toolchain});
 await esbuild.build({...common, format: 'iife', entryPoints: {sw: 'src/offline/service_worker.js'}, outdir: out});
@@ -178,7 +180,8 @@ const contents = crypto.createHash('sha256');
 for (const f of files) if (f.path !== 'sw.js') contents.update(f.path).update(fs.readFileSync(path.join(out, f.path)));
 const version = contents.digest('hex').slice(0, 16);
 const worker = path.join(out, 'sw.js');
-const shell = ['./', 'index.html', 'about.html', 'studio.js', 'studio.css', 'program_worker.js',
+const shell = ['./', 'index.html', 'about.html', 'studio.js', 'studio.css', 'program_worker.js', 'replay_worker.js',
+               'verdict.wasm',
                'examples.json', 'files.json', 'sdk.zip', 'fonts/LiberationSans-Regular.ttf',
                'fonts/LiberationMono-Regular.ttf', 'toolchain/compiler_worker.js'];
 fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace('__VERSION__', version)

@@ -2,6 +2,7 @@
 tools write them) and writing, comparison with a tolerance, how a run's end
 is named, and which traced paths count as reaching outside the sandbox."""
 
+import base64
 import os
 import shutil
 import signal
@@ -317,6 +318,23 @@ class Assignments(unittest.TestCase):
                          [("one_click", 2, False), ("start", 1, False), ("three_clicks", 2, False),
                           ("many_clicks", 3, True)])
         self.assertEqual(assignment.file_name(a), "traffic_light.dovra-assignment")
+
+    def test_the_studio_address(self):
+        with tempfile.NamedTemporaryFile(suffix=".dovra-assignment") as f:
+            f.write(b"\xff\xfe assignment \x00")
+            f.flush()
+            inline = base64.urlsafe_b64encode(b"\xff\xfe assignment \x00").decode().rstrip("=")
+            name = os.path.basename(f.name)
+            for base, page in [("https://example.edu/studio/", "https://example.edu/studio/"),
+                               ("https://example.edu/studio", "https://example.edu/studio/"),
+                               ("http://127.0.0.1:8080", "http://127.0.0.1:8080/"),
+                               ("https://example.edu/s/index.html", "https://example.edu/s/index.html")]:
+                self.assertEqual(assignment.studio_address(base, f.name),
+                                 (page + "#a=" + inline, page + "#assignment=" + name), base)
+            for base in ["example.edu/studio", "file:///srv/studio/", "https://example.edu/studio/#x",
+                         "https://example.edu/?q=1", "javascript:alert(1)"]:
+                with self.assertRaisesRegex(assignment.Problem, "not the http or https address"):
+                    assignment.studio_address(base, f.name)
 
     def test_what_is_wrong_is_said(self):
         def broken(change):

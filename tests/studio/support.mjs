@@ -8,7 +8,11 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {Worker} from 'node:worker_threads';
 import {readPng} from '../web/png.mjs';
+import {applyBoxes} from '../../studio/src/check/replay.js';
+import {timedReplay} from '../../studio/src/check/timed_replay.js';
 import {readTree} from '../../studio/tools/tree.mjs';
+
+export {applyBoxes};
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const SITE = process.env.DOVRA_STUDIO_SITE || path.join(ROOT, 'build', 'studio');
@@ -68,23 +72,6 @@ export function differingPixels(frame, picture) {
     return count;
 }
 
-// A window's whole picture ({pixels, width, height}, or null at first) with
-// the changed boxes that the program presents (x, y, width, height each;
-// their pixels one box after the other) put in.
-export function applyBoxes(picture, pixels, width, height, boxes) {
-    if (!picture || picture.width !== width || picture.height !== height) {
-        picture = {pixels: new Uint32Array(width * height), width, height};
-    }
-    let from = 0;
-    for (let b = 0; b + 3 < boxes.length; b += 4) {
-        const [x, y, w, h] = boxes.subarray(b, b + 4);
-        for (let row = y; row < y + h; row++, from += w) {
-            picture.pixels.set(pixels.subarray(from, from + w), row * width + x);
-        }
-    }
-    return picture;
-}
-
 // A page that keeps what the program showed: each window's title and last frame.
 export function recordingPage() {
     const windows = {};
@@ -119,25 +106,11 @@ export async function openExample(page, name) {
 // when it runs past `timeLimit` seconds with the drawings it listed last.
 // Returns replay(script, {timeLimit}) for runChecks.
 export function replayInWorker(module, fonts) {
-    return (script, {timeLimit}) => new Promise((resolve, reject) => {
-        const worker = new Worker(new URL('./replay_worker.mjs', import.meta.url), {workerData: {module, fonts, script}});
-        let drawings = null; // the list the program wrote last
-        const timer = setTimeout(() => {
-            worker.terminate();
-            resolve({ended: {timedOut: true}, picture: null, drawings});
-        }, timeLimit * 1000);
-        worker.on('message', (m) => {
-            if (!m.done) {
-                drawings = m.drawings;
-                return;
-            }
-            clearTimeout(timer);
-            worker.terminate();
-            resolve(m);
-        });
-        worker.once('error', (e) => {
-            clearTimeout(timer);
-            reject(e);
-        });
-    });
+    return timedReplay((message, onMessage, onError) => {
+        const worker = new Worker(new URL('./replay_worker.mjs', import.meta.url));
+        worker.on('message', onMessage);
+        worker.once('error', (e) => onError(e.message));
+        worker.postMessage(message);
+        return () => worker.terminate();
+    }, module, fonts);
 }

@@ -14,6 +14,7 @@ rows) and drawing lists for them; never the reference's source nor a hidden chec
 the Gradescope autograder (every check, with its points), and a folder that
 `dovra-grade class` grades a class of submissions with."""
 
+import base64
 import json
 import os
 import re
@@ -205,3 +206,22 @@ def write_student_file(a, expected, path):
             info.compress_type = zipfile.ZIP_DEFLATED
             archive.writestr(info, data)
     os.replace(partial, path)
+
+
+def studio_address(base, path):
+    """The addresses that open the student's file `path` in the studio
+    served at `base` (an http or https address): the file carried in the
+    address itself, and the shorter one for the file put beside the
+    studio's page. Raises Problem for an address that is not a studio's."""
+    m = re.match(r"^(https?://[^/?#\s]+)(/[^?#\s]*)?$", base.strip())
+    if not m:
+        raise Problem("--studio: %s is not the http or https address of a studio "
+                      "(such as https://example.edu/studio/)" % base)
+    page = m.group(1) + (m.group(2) or "/")
+    last = page.rsplit("/", 1)[1]
+    if last and "." not in last:
+        page += "/"  # a folder named without its slash
+    with open(path, "rb") as f:
+        data = f.read()
+    inline = base64.urlsafe_b64encode(data).decode("ascii").rstrip("=")
+    return page + "#a=" + inline, page + "#assignment=" + os.path.basename(path)

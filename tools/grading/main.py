@@ -19,6 +19,7 @@ import filecmp
 import glob
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -260,6 +261,8 @@ def make_assignment(args):
     teacher's assignment folder (assignment.py)."""
     try:
         a = assignment.read(args.folder)
+        if args.studio:
+            assignment.studio_address(args.studio, os.devnull)  # a wrong address is said before the work
     except assignment.Problem as e:
         fail(str(e))
     problem = sandbox.check_tools()
@@ -292,6 +295,7 @@ def make_assignment(args):
             fail("the reference gives no picture for the check %s: %s" % (name, why))
         student_file = os.path.join(out, assignment.file_name(a))
         assignment.write_student_file(a, os.path.join(made, "expected"), student_file)
+        studio = assignment.studio_address(args.studio, student_file) if args.studio else None
     except assignment.Problem as e:
         fail(str(e))
     finally:
@@ -310,9 +314,15 @@ def make_assignment(args):
         visibility_by_script={c["name"]: "after_published" for c in a.checks if c["hidden"]}),
         parse_tolerance)
     print("wrote %s: grade a class with\n  dovra-grade class SUBMISSIONS --reference %s "
-          "--scripts %s --tolerance %s --out REPORT" % (
-              class_folder, os.path.join(class_folder, "reference"),
-              os.path.join(class_folder, "scripts"), a.tolerance))
+          "--scripts %s --tolerance %s --time %g --memory %d --build-time %g --out REPORT" % (
+              class_folder, shlex.quote(os.path.join(class_folder, "reference")),
+              shlex.quote(os.path.join(class_folder, "scripts")), a.tolerance, a.limits["time"],
+              a.limits["memory"], a.limits["build_time"]))
+    if studio:
+        inline, hosted = studio
+        print("open the assignment in the studio (the file is in the address, %d characters):\n  %s\n"
+              "or put %s beside the studio's page and give the shorter address:\n  %s" % (
+                  len(inline), inline, os.path.basename(student_file), hosted))
 
 
 def merge(args):
@@ -409,6 +419,9 @@ def main(argv):
     a.add_argument("folder", help="the assignment's folder (docs/assignments.md)")
     a.add_argument("--out", required=True, help="the folder to write the three into")
     a.add_argument("--package", help="the installed package's prefix")
+    a.add_argument("--studio", metavar="URL",
+                   help="the address where the course's studio is served: prints the address "
+                        "that opens the assignment there")
     # The two halves that the bundle's setup.sh and run_autograder call.
     gs = commands.add_parser("gradescope-setup")
     gs.add_argument("source")

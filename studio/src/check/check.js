@@ -18,6 +18,13 @@ export async function runChecks({assignment, verdict, replay}) {
     return results;
 }
 
+// The results of a program that does not build, as the grader gives them.
+export function notBuilt(assignment) {
+    return assignment.checks.map((check) => ({name: check.name, points: check.points, score: 0, result: 'no picture',
+                                              reason: 'does not build', pixels: null, feedback: [], got: null,
+                                              difference: null}));
+}
+
 // The reason a run gave no picture, in the grader's words, or null.
 export function reasonOf(ended, timeLimit) {
     if (ended.timedOut) return `time limit: ran past ${timeLimit} s`;

@@ -1,13 +1,20 @@
 // The studio's page: the project (kept in the browser, and always in the
 // page's address, so copying the address shares it), the editor, the
-// compiler's messages, and the running program's windows.
+// compiler's messages, the running program's windows, and an assignment
+// with its Check when the project is one.
+import {assignmentFromAddress, isAssignmentAddress} from '../check/assignment_address.js';
+import {readAssignment} from '../check/assignment_file.js';
+import {notBuilt, runChecks} from '../check/check.js';
+import {browserSpawn, timedReplay} from '../check/timed_replay.js';
+import {loadVerdict} from '../check/verdict.js';
 import {mergeProjects} from '../projects/merge.js';
 import {where} from '../runtime/fault_report.js';
 import {chooseOpening} from '../projects/opening.js';
 import {fileNameProblem, projectNameProblem, sameContents} from '../projects/project.js';
 import {decodeProject, encodeProject} from '../projects/share.js';
 import {openStore} from '../projects/store.js';
-import {addFiles, projectZip} from '../projects/zip.js';
+import {addFiles, projectZip, submissionZip} from '../projects/zip.js';
+import {AssignmentView} from './assignment_view.js';
 import {Editor} from './editor.js';
 import {ensureIsolation} from './isolation.js';
 import {ProgramView} from './program_view.js';
@@ -18,6 +25,9 @@ import './program_view.css';
 
 const $ = (id) => document.getElementById(id);
 const LAST_PROJECT = 'last project';
+// The setting that keeps a project's assignment file: this prefix and the
+// project's name.
+const ASSIGNMENT_OF = 'assignment of ';
 // What this tab last wrote into its address ({address, shared, at}), for
 // the tab's life: a reload tells its own address from a link by it.
 const TAB = 'dovra-tab ' + location.pathname;
@@ -26,6 +36,11 @@ const state = {
     store: null,
     project: null, // {name, files, script}
     shared: false, // opened from an address: not kept until saved
+    sharedAsOpened: null, // a shared project as it was opened, to tell whether it was edited
+    assignment: null, // the project's assignment (readAssignment), or null
+    assignmentFile: null, // its file's bytes
+    verdict: null, // the grader's verdict (verdict.wasm), loaded at the first Check
+    checking: false,
     base: null, // the kept version this tab's project was read as, or last saved as
     saving: Promise.resolve(), // the saves, one after the other
     channel: null, // tells the other tabs of this studio what was saved
@@ -46,6 +61,14 @@ window.studio = state;
 function status(text, kind = '') {
     $('status').textContent = text;
     $('status').className = kind;
+}
+
+// A line above the editor about what was opened, kept until the next
+// project opens (the status line changes as the compiler loads).
+function notice(text, kind = '') {
+    $('notice').hidden = !text;
+    $('notice').textContent = text;
+    $('notice').className = 'note ' + kind;
 }
 
 function download(name, bytes, type) {
@@ -170,9 +193,13 @@ async function uniqueName(base) {
     return name;
 }
 
-function openProject(project, {shared = false, note = null} = {}) {
+function openProject(project, {shared = false, note = null, assignment = null} = {}) {
     state.project = {name: project.name, files: {...project.files}, script: project.script || ''};
     state.shared = shared;
+    state.sharedAsOpened = shared ? copyOf(state.project) : null;
+    notice('');
+    showAssignment(assignment);
+    if (!assignment && !shared) findAssignment(project.name);
     // A kept project is read as its kept version; one opened from an
     // address is saved as it stands.
     state.base = !shared && project.modified !== undefined ? {...copyOf(project), modified: project.modified} : null;
@@ -263,9 +290,16 @@ async function renameProject() {
     const name = prompt('Rename the project to:', state.project.name);
     if (name === null || name === state.project.name) return;
     try {
-        if (!state.shared) await state.store.rename(state.project.name, name);
+        if (!state.shared) {
+            await state.store.rename(state.project.name, name);
+            if (state.assignmentFile) {
+                await state.store.setSetting(ASSIGNMENT_OF + name, state.assignmentFile);
+                await state.store.setSetting(ASSIGNMENT_OF + state.project.name, undefined);
+            }
+        }
+        const assignment = state.assignment && {parsed: state.assignment, bytes: state.assignmentFile};
         state.project.name = name;
-        openProject(state.project, {shared: state.shared});
+        openProject(state.project, {shared: state.shared, assignment});
     } catch (e) {
         status(e.message, 'error');
     }
@@ -274,6 +308,7 @@ async function renameProject() {
 async function deleteProject() {
     if (state.shared || !confirm(`Delete the project "${state.project.name}" from this browser?`)) return;
     await state.store.remove(state.project.name);
+    await state.store.setSetting(ASSIGNMENT_OF + state.project.name, undefined);
     const rest = await state.store.list();
     if (rest.length) openProject(await state.store.load(rest[0].name));
     else chooseProject('example:0');
@@ -311,6 +346,152 @@ async function upload(fileList) {
     status(refused.length ? 'Not added: ' + refused.map((r) => `${r.name} (${r.reason})`).join('; ')
                           : `Added ${texts.length} file${texts.length === 1 ? '' : 's'}.`, refused.length ? 'error' : '');
     projectChanged();
+}
+
+// --- Assignments: opened from a file or an address, kept with the
+// project made from their starter files, checked as the grader checks.
+
+function showAssignment(assignment) {
+    state.assignment = assignment ? assignment.parsed : null;
+    state.assignmentFile = assignment ? assignment.bytes : null;
+    state.assignmentView.show(state.assignment);
+    $('show-assignment').hidden = true;
+}
+
+// Shows the assignment kept with the project `name`, if any.
+async function findAssignment(name) {
+    if (!state.store) return;
+    const bytes = await state.store.getSetting(ASSIGNMENT_OF + name).catch(() => undefined);
+    if (!bytes || state.shared || state.project.name !== name || state.assignment) return;
+    try {
+        showAssignment({parsed: readAssignment(bytes), bytes});
+    } catch (e) {
+        status(`The assignment kept with "${name}" cannot be read: ${e.message}.`, 'error');
+    }
+}
+
+// The kept project made from an assignment of this title, or null.
+async function projectOfAssignment(title) {
+    for (const {name} of await state.store.list()) {
+        const bytes = await state.store.getSetting(ASSIGNMENT_OF + name);
+        if (!bytes) continue;
+        try {
+            if (readAssignment(bytes).title === title) return name;
+        } catch {
+            // a damaged file kept earlier belongs to no assignment
+        }
+    }
+    return null;
+}
+
+// Opens an assignment file (its bytes). What is wrong with the file is
+// thrown, in one line.
+// A student's work on it, kept in this browser, opens again with the file
+// as given now (a teacher may have mended a check); else its starter
+// files become a new project. The work open before is kept first: a
+// project opened from a link and changed here is saved under its own name.
+async function openAssignment(bytes) {
+    const assignment = readAssignment(bytes);
+    const notes = [];
+    if (state.project) {
+        if (keepTimer !== null) keep();
+        await state.saving;
+        if (state.shared && state.store && !sameContents(state.project, state.sharedAsOpened)) {
+            const copy = {...copyOf(state.project), name: await uniqueName(state.project.name)};
+            await state.store.save(copy);
+            notes.push(`your changes to "${state.sharedAsOpened.name}" are kept as "${copy.name}"`);
+        }
+    }
+    const parsed = {parsed: assignment, bytes};
+    if (!state.store) {
+        openProject({name: assignment.title, files: assignment.starter, script: ''}, {shared: true, assignment: parsed});
+        notice(`"${assignment.title}" is open, but this browser keeps no projects: download your work before you leave.`,
+               'error');
+        return;
+    }
+    let name = await projectOfAssignment(assignment.title);
+    let project = name && await state.store.load(name);
+    if (project) {
+        notes.unshift(`your work on "${assignment.title}" is open again`);
+    } else {
+        name = await uniqueName(assignment.title);
+        project = {name, files: {...assignment.starter}, script: ''};
+        await state.store.save(project);
+        project = await state.store.load(name);
+        notes.unshift(`its starter files are your project "${name}", kept in this browser`);
+    }
+    await state.store.setSetting(ASSIGNMENT_OF + name, bytes);
+    openProject(project, {assignment: parsed});
+    notice(`Opened the assignment "${assignment.title}": ${notes.join('; ')}.`);
+}
+
+async function openAssignmentFile(file) {
+    if (file.size > 16 * 1024 * 1024) {
+        notice(`${file.name} cannot be opened: the assignment file is larger than 16 MB.`, 'error');
+        return;
+    }
+    try {
+        await openAssignment(new Uint8Array(await file.arrayBuffer()));
+    } catch (e) {
+        notice(`${file.name} cannot be opened: ${e.message}.`, 'error');
+    }
+}
+
+function replayer(wasm) {
+    return timedReplay(browserSpawn(new URL('replay_worker.js', document.baseURI)), new WebAssembly.Module(wasm),
+                       state.fonts);
+}
+
+// Compiles the project and runs every visible check of its assignment.
+async function check() {
+    const assignment = state.assignment;
+    if (!assignment || state.checking) return;
+    if (!state.runner || !state.fonts) {
+        status('The compiler is not ready yet: press Check again when it says Ready.', 'error');
+        return;
+    }
+    state.checking = true;
+    const view = state.assignmentView;
+    try {
+        view.busy('Compiling…');
+        const started = performance.now();
+        const compiled = await state.runner.compile({...state.project.files});
+        if (compiled.type === 'failed') {
+            view.idle();
+            view.busy('The compiler failed: ' + compiled.message);
+            return;
+        }
+        showMessages(compiled.output, compiled.diagnostics);
+        let results;
+        if (!compiled.ok) {
+            results = notBuilt(assignment);
+        } else {
+            view.busy(`Running ${assignment.checks.length} checks…`);
+            state.verdict ??= fetch('verdict.wasm').then((r) => r.arrayBuffer()).then((b) => loadVerdict(b));
+            const checksStarted = performance.now();
+            results = await runChecks({assignment, verdict: await state.verdict, replay: replayer(compiled.wasm)});
+            state.checkMs = {compile: checksStarted - started, checks: performance.now() - checksStarted};
+        }
+        if (state.assignment !== assignment) return; // another project was opened meanwhile
+        state.checkResults = results;
+        view.showResults(results);
+        if (!compiled.ok) status('It does not compile: the checks cannot run (click an error to go to its line).', 'error');
+    } catch (e) {
+        view.busy('The Check could not run: ' + e.message);
+    } finally {
+        state.checking = false;
+        view.idle();
+    }
+}
+
+function downloadSubmission() {
+    try {
+        download(state.project.name.replace(/[^\w.-]+/g, '_') + '-submission.zip', submissionZip(state.project),
+                 'application/zip');
+        status('The submission holds your files, at the top of the zip: hand it in as it is.');
+    } catch (e) {
+        status(e.message, 'error');
+    }
 }
 
 // --- Compiling and running.
@@ -445,6 +626,35 @@ async function start() {
             projectChanged();
         },
     });
+    state.assignmentView = new AssignmentView($('assignment'), {
+        onCheck: check,
+        onDownload: downloadSubmission,
+        onClose: () => {
+            $('assignment').hidden = true;
+            $('show-assignment').hidden = false;
+        },
+    });
+    $('show-assignment').onclick = () => {
+        $('assignment').hidden = false;
+        $('show-assignment').hidden = true;
+    };
+    $('open-assignment').onchange = (e) => {
+        const file = e.target.files[0];
+        e.target.value = '';
+        if (file) openAssignmentFile(file);
+    };
+    // A file dropped on the page: an assignment opens, source files join the project.
+    document.addEventListener('dragover', (e) => {
+        if (e.dataTransfer?.types.includes('Files')) e.preventDefault();
+    });
+    document.addEventListener('drop', (e) => {
+        const files = [...(e.dataTransfer?.files ?? [])];
+        if (!files.length) return;
+        e.preventDefault();
+        const assignment = files.find((f) => f.name.endsWith('.dovra-assignment'));
+        if (assignment) openAssignmentFile(assignment);
+        else upload(files);
+    });
     state.view = new ProgramView($('program'), (record) => state.runner && state.runner.send(record));
     $('run').onclick = run;
     $('stop').onclick = () => stop(true);
@@ -489,7 +699,20 @@ async function start() {
         state.channel.onmessage = ({data}) => otherTabSaved(data).catch((e) => status(e.message, 'error'));
     }
     let opened = false;
-    if (fromAddress) {
+    let failed = null;
+    if (isAssignmentAddress(location.hash)) {
+        try {
+            const bytes = await assignmentFromAddress(location.hash, document.baseURI);
+            await openAssignment(bytes);
+            opened = true;
+        } catch (e) {
+            failed = 'The assignment in this address cannot be opened: ' + e.message + '.';
+        }
+        if (!opened) history.replaceState(null, '', location.pathname + location.search);
+    }
+    if (opened) {
+        // the assignment's project is open
+    } else if (fromAddress) {
         const kept = state.store && await state.store.load(fromAddress.name);
         const choice = chooseOpening({address: location.hash, fromAddress, kept, tab: tabRecord()});
         openProject(choice.project, {shared: choice.shared, note: choice.note && {text: choice.note, other: choice.other}});
@@ -512,6 +735,7 @@ async function start() {
         opened = true;
     }
     if (!opened) openProject(state.examples[0], {shared: true});
+    if (failed) notice(failed, 'error');
 
     if (problem) {
         status('Programs cannot run here: ' + problem, 'error');

@@ -14,7 +14,7 @@ const MAX_FRAGMENT_LENGTH = PREFIX.length + Math.ceil(((MAX_PROJECT_BYTES * 6554
 
 const encoder = new TextEncoder();
 
-function toBase64Url(bytes) {
+export function toBase64Url(bytes) {
     let binary = '';
     for (let start = 0; start < bytes.length; start += 0x8000) {
         binary += String.fromCharCode.apply(null, bytes.subarray(start, start + 0x8000));
@@ -23,7 +23,7 @@ function toBase64Url(bytes) {
 }
 
 // The bytes of unpadded base64url text, or null when it is not that.
-function fromBase64Url(text) {
+export function fromBase64Url(text) {
     if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) return null;
     const padded = text.replace(/-/g, '+').replace(/_/g, '/') + '='.repeat((4 - (text.length % 4)) % 4);
     let binary;

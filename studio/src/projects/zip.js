@@ -114,3 +114,16 @@ export function projectZip(project) {
     entries[`${folder}/README.txt`] = strToU8(readme(project));
     return zipSync(entries, { level: 9 });
 }
+
+// The project as a submission: its source files alone, at the zip's root
+// (no folder, no build files, no recording), as a grader takes one student's
+// folder and as Gradescope unpacks an upload.
+export function submissionZip(project) {
+    checkProject(project);
+    if (compiledFiles(project).length === 0) {
+        throw new Error(`The project "${project.name}" has no .cpp file to submit.`);
+    }
+    const entries = {};
+    for (const [name, text] of sortedFiles(project)) entries[name] = strToU8(text);
+    return zipSync(entries, { level: 9 });
+}

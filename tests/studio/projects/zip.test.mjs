@@ -8,7 +8,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { folderName, projectZip, targetName } from '../../../studio/src/projects/zip.js';
+import { folderName, projectZip, submissionZip, targetName } from '../../../studio/src/projects/zip.js';
 import { clickShapesProject, coneBuilderProject, fflatePath, repoRoot, SHORT_SCRIPT } from './fixtures.mjs';
 
 const { unzipSync, strFromU8 } = await import(fflatePath);
@@ -16,6 +16,13 @@ const { unzipSync, strFromU8 } = await import(fflatePath);
 function unzipText(bytes) {
     return Object.fromEntries(Object.entries(unzipSync(bytes)).map(([name, data]) => [name, strFromU8(data)]));
 }
+
+test('a submission holds the source files alone, at the zip\'s root', () => {
+    const project = { name: 'Traffic light', files: { 'main.cpp': 'int main() {}\n', 'lamp.h': '// é\n' },
+                      script: 'DOVRA_KBD(113);\r\n' };
+    assert.deepEqual(unzipText(submissionZip(project)), project.files);
+    assert.throws(() => submissionZip({ name: 'p', files: { 'a.h': '' }, script: '' }), /no \.cpp file to submit/);
+});
 
 test('the zip holds the files, the script, a CMakeLists.txt and a README in one folder', () => {
     const project = {

@@ -1,0 +1,101 @@
+// What the Check's tests share: the example assignment (a traffic light)
+// made by the installed package's `dovra-grade assignment`, as a teacher
+// makes it, a table of submissions of it, and the class grader's results
+// for them, which the studio's Check must equal. Root: the sandbox.
+import {execFileSync} from 'node:child_process';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {NATIVE, ROOT} from './support.mjs';
+
+export const EXAMPLE = path.join(ROOT, 'examples', 'assignments', 'traffic_light');
+export const REFERENCE = fs.readFileSync(path.join(EXAMPLE, 'reference', 'main.cpp'), 'utf8');
+export const STARTER = fs.readFileSync(path.join(EXAMPLE, 'starter', 'main.cpp'), 'utf8');
+const edit = (from, to) => {
+    assert.ok(REFERENCE.includes(from), from);
+    return REFERENCE.replace(from, to);
+};
+
+// name: main.cpp
+export const SUBMISSIONS = {
+    correct: REFERENCE,
+    wrong_colour: edit('const int YELLOW = 5;', 'const int YELLOW = 13;'),
+    missing_drawing: edit('DOVRA_draw_printf(BLACK, -60, -190, 12, "Clicks: %d", clicks);', ''),
+    extra_drawing: edit('DOVRA_draw_printf(BLACK', 'DOVRA_draw_circle(4, 200, 200, 10);\n    DOVRA_draw_printf(BLACK'),
+    loops: edit('lit = NEXT[lit];', 'for (volatile int spin = 0;; spin++) {\n            }\n            lit = NEXT[lit];'),
+    crashes: edit('lit = NEXT[lit];', 'int *volatile nowhere = nullptr;\n            lit = NEXT[*nowhere];'),
+    does_not_build: edit('int clicks = 0;', 'int clicks = 0\n'),
+    draws_nothing: '#include "dovra/dovra.h"\nint main() { return 0; }\n',
+};
+export const TIME = 2; // seconds a replay may take, for both
+
+export const needsRoot = process.getuid?.() !== 0 && 'needs root (the grader\'s sandbox)';
+
+// A work folder the sandbox's users can reach, removed after `use`.
+export async function inWorkFolder(prefix, use) {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+    fs.chmodSync(work, 0o755);
+    try {
+        return await use(work);
+    } finally {
+        fs.rmSync(work, {recursive: true, force: true});
+    }
+}
+
+// The package installed into WORK/prefix, and the assignment made from the
+// example with a time limit of TIME: {grade, prefix, out, file (the
+// student's), said (what the command printed)}.
+export function makeAssignment(work, more = []) {
+    const prefix = path.join(work, 'prefix');
+    execFileSync('cmake', ['--install', NATIVE, '--prefix', prefix], {stdio: 'ignore'});
+    const folder = path.join(work, 'traffic_light');
+    fs.cpSync(EXAMPLE, folder, {recursive: true});
+    const toml = fs.readFileSync(path.join(folder, 'assignment.toml'), 'utf8');
+    fs.writeFileSync(path.join(folder, 'assignment.toml'), `time = ${TIME}\n` + toml);
+    const grade = path.join(prefix, 'bin', 'dovra-grade');
+    const out = path.join(work, 'out');
+    const said = execFileSync(grade, ['assignment', folder, '--out', out, '--package', prefix, ...more],
+                              {encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe']});
+    const file = path.join(out, fs.readdirSync(out).find((f) => f.endsWith('.dovra-assignment')));
+    return {grade, prefix, out, file, said};
+}
+
+// The class grader's results for submissions ({name: {file: text}}), by
+// "name/check": each check's record of result.json.
+export function gradeClass({grade, prefix, out}, work, submissions) {
+    const subs = path.join(work, 'submissions');
+    fs.rmSync(subs, {recursive: true, force: true});
+    for (const [name, files] of Object.entries(submissions)) {
+        fs.mkdirSync(path.join(subs, name), {recursive: true});
+        for (const [file, text] of Object.entries(files)) fs.writeFileSync(path.join(subs, name, file), text);
+    }
+    const report = path.join(work, 'report');
+    fs.rmSync(report, {recursive: true, force: true});
+    execFileSync(grade, ['class', subs, '--reference', path.join(out, 'class', 'reference'), '--scripts',
+                         path.join(out, 'class', 'scripts'), '--out', report, '--package', prefix,
+                         '--time', String(TIME), '-j', '2'], {stdio: 'pipe'});
+    const results = {};
+    for (const name of Object.keys(submissions)) {
+        const record = JSON.parse(fs.readFileSync(path.join(report, 'submissions', name, 'result.json'), 'utf8'));
+        for (const s of record.scripts) results[`${name}/${s.script}`] = s;
+    }
+    return results;
+}
+
+// The kind of reason, which names the same thing in two words on each side
+// ("crashed (SIGSEGV)" natively, "crashed (a null pointer read through, ...)" here).
+const kindOf = (reason) => (reason ? reason.replace(/^(no picture: )?/, '').split(/[ :(]/)[0] : null);
+
+// Asserts that the studio's results for submission `name` are the grader's.
+export function assertSameVerdicts(name, ours, graded) {
+    for (const result of ours) {
+        const theirs = graded[`${name}/${result.name}`];
+        const what = `${name} with ${result.name}: studio ${JSON.stringify([result.result, result.reason, result.pixels, result.feedback])}, ` +
+                     `grader ${JSON.stringify([theirs.result, theirs.reason, theirs.pixels, theirs.feedback])}`;
+        assert.equal(result.result, theirs.result, what);
+        assert.equal(kindOf(result.reason), kindOf(theirs.reason ?? null), what);
+        assert.equal(result.pixels, theirs.pixels ?? null, what);
+        assert.deepEqual(result.feedback, theirs.feedback ?? [], what);
+    }
+}
