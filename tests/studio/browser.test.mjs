@@ -9,7 +9,7 @@ import path from 'node:path';
 import {after, before, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import {launch, serve} from '../web/devtools.mjs';
-import {ROOT, SITE, differingPixels, nativeReplay, openExample} from './support.mjs';
+import {ROOT, SITE, differingPixels, nativeReplay, openExample, typeInto} from './support.mjs';
 
 const {unzipSync} = await import(pathToFileURL(path.join(ROOT, 'studio/node_modules/fflate/esm/index.mjs')).href);
 const CLICK_SHAPES = fs.readFileSync(path.join(ROOT, 'examples/click_shapes/click_shapes.cpp'), 'utf8');
@@ -18,14 +18,7 @@ let server, origin, browser, page;
 const status = () => page.evaluate("document.getElementById('status').textContent");
 const canvas = (title = 'DOVRA Graphics') => `document.querySelector('canvas[aria-label=${JSON.stringify(title)}]')`;
 
-// Replaces the file in front with `text`, typed as one insertion.
-async function type(text) {
-    await page.evaluate("document.querySelector('.cm-content').focus()");
-    await page.key('rawKeyDown', {key: 'a', code: 'KeyA', windowsVirtualKeyCode: 65, modifiers: 2, commands: ['selectAll']});
-    await page.key('keyUp', {key: 'a', code: 'KeyA', windowsVirtualKeyCode: 65, modifiers: 2});
-    await page.send('Input.insertText', {text});
-    await page.waitFor(`window.studio.editor.view.state.doc.toString() === ${JSON.stringify(text)}`, 5);
-}
+const type = (text) => typeInto(page, text);
 
 // Presses Run; resolves to the status once the program shows its first
 // picture (or the run ended first).

@@ -1,13 +1,15 @@
 // The studio's smoke path in Firefox ESR, driven over WebDriver BiDi
 // (puppeteer-core): the page isolated by its service worker, a program typed
 // into the editor compiled and run, its picture equal to the native replay,
-// and a click reaching its wait.
+// and a click reaching its wait. And the Check: an assignment opened from
+// its address, two programs checked, each judged as the class grader judges it.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import {createRequire} from 'node:module';
 import path from 'node:path';
 import {test} from 'node:test';
 import {serve} from '../web/devtools.mjs';
+import {SUBMISSIONS, assertSameVerdicts, gradeClass, inWorkFolder, makeAssignment, needsRoot} from './assignment_fixture.mjs';
 import {ROOT, SITE, differingPixels, nativeReplay} from './support.mjs';
 
 // puppeteer-core, from the studio's npm packages.
@@ -27,8 +29,20 @@ async function picture(page) {
     return {width: p.width, height: p.height, pixels: Uint32Array.from(p.pixels)};
 }
 
+const noFirefox = !fs.existsSync(FIREFOX) && `${FIREFOX} is not installed (tools/setup.sh installs it)`;
+
+// Replaces the editor's text with `source`, as typed text arrives (an input event of the editor).
+async function type(page, source) {
+    await page.click('.cm-content');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('a');
+    await page.keyboard.up('Control');
+    await page.evaluate((text) => document.execCommand('insertText', false, text), source);
+    await page.waitForFunction((text) => window.studio.editor.view.state.doc.toString() === text, {}, source);
+}
+
 test('Firefox ESR: a typed program runs with the native pixels, and a click reaches it',
-     {skip: !fs.existsSync(FIREFOX) && `${FIREFOX} is not installed (tools/setup.sh installs it)`}, async () => {
+     {skip: noFirefox}, async () => {
     const {server, origin} = await serve(SITE);
     const browser = await puppeteer.launch({browser: 'firefox', executablePath: FIREFOX, headless: true});
     try {
@@ -39,13 +53,7 @@ test('Firefox ESR: a typed program runs with the native pixels, and a click reac
                                    {timeout: 120000});
         assert.equal(await page.evaluate('crossOriginIsolated'), true);
         const source = fs.readFileSync(path.join(ROOT, 'examples/click_shapes/click_shapes.cpp'), 'utf8');
-        await page.click('.cm-content');
-        await page.keyboard.down('Control');
-        await page.keyboard.press('a');
-        await page.keyboard.up('Control');
-        // The text arrives as typed text does (an input event of the editor).
-        await page.evaluate((text) => document.execCommand('insertText', false, text), source);
-        await page.waitForFunction((text) => window.studio.editor.view.state.doc.toString() === text, {}, source);
+        await type(page, source);
         await page.click('#run');
         await page.waitForFunction(`window.studio.firstFrameMs !== null && ${CANVAS}`, {timeout: 60000});
         await new Promise((r) => setTimeout(r, 300));
@@ -59,3 +67,31 @@ test('Firefox ESR: a typed program runs with the native pixels, and a click reac
         server.close();
     }
 });
+
+test('Firefox ESR: the Check of an assignment gives the class grader\'s verdicts', {skip: noFirefox || needsRoot}, () =>
+    inWorkFolder('studio-firefox-check-', async (work) => {
+        const {server, origin} = await serve(SITE);
+        const browser = await puppeteer.launch({browser: 'firefox', executablePath: FIREFOX, headless: true});
+        try {
+            const made = makeAssignment(work, ['--studio', origin + '/']);
+            const names = ['wrong_colour', 'correct'];
+            const graded = gradeClass(made, work, Object.fromEntries(names.map((n) => [n, {'main.cpp': SUBMISSIONS[n]}])));
+            const page = await browser.newPage();
+            await page.setViewport({width: 1500, height: 1100});
+            await page.goto(/^ {2}(http\S+#a=\S+)$/m.exec(made.said)[1]);
+            await page.waitForFunction("window.studio && window.studio.runner && window.studio.assignment && " +
+                                       "document.getElementById('status').textContent.startsWith('Ready')", {timeout: 120000});
+            for (const name of names) {
+                await type(page, SUBMISSIONS[name]);
+                await page.evaluate("window.studio.checkResults = null, document.getElementById('check').click()");
+                await page.waitForFunction('window.studio.checkResults && !window.studio.checking', {timeout: 90000});
+                const ours = await page.evaluate(() => window.studio.checkResults.map((r) => ({
+                    name: r.name, result: r.result, reason: r.reason, pixels: r.pixels, feedback: r.feedback})));
+                assertSameVerdicts(name, ours, graded);
+            }
+            assert.match(await page.evaluate("document.querySelector('.check-summary').textContent"), /^Every check passed/);
+        } finally {
+            await browser.close();
+            server.close();
+        }
+    }));

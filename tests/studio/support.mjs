@@ -102,6 +102,16 @@ export async function openExample(page, name) {
     await page.waitFor(`window.studio.project.name.startsWith(${JSON.stringify(name)})`, 10);
 }
 
+// Replaces the file in front of a studio's page (tests/web/devtools.mjs)
+// with `text`, typed as one insertion.
+export async function typeInto(page, text) {
+    await page.evaluate("document.querySelector('.cm-content').focus()");
+    await page.key('rawKeyDown', {key: 'a', code: 'KeyA', windowsVirtualKeyCode: 65, modifiers: 2, commands: ['selectAll']});
+    await page.key('keyUp', {key: 'a', code: 'KeyA', windowsVirtualKeyCode: 65, modifiers: 2});
+    await page.send('Input.insertText', {text});
+    await page.waitFor(`window.studio.editor.view.state.doc.toString() === ${JSON.stringify(text)}`, 5);
+}
+
 // A replay as the Check runs one: in a worker (replay_worker.mjs), ended
 // when it runs past `timeLimit` seconds with the drawings it listed last.
 // Returns replay(script, {timeLimit}) for runChecks.

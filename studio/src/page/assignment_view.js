@@ -64,8 +64,12 @@ export class AssignmentView {
         this.summary.setAttribute('role', 'status');
         this.results = element('ol', 'check-results');
         this.results.setAttribute('aria-label', 'Checks');
-        this.instructions = element('div', 'instructions');
-        host.replaceChildren(this.title, actions, this.summary, this.results, this.instructions);
+        const details = element('details', 'instructions');
+        details.open = true;
+        details.append(element('summary', '', 'Instructions'));
+        this.instructions = element('div');
+        details.append(this.instructions);
+        host.replaceChildren(this.title, actions, this.summary, this.results, details);
         this.assignment = null;
     }
 
