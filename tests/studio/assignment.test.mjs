@@ -6,7 +6,8 @@
 // class grader's), ends with the right one, downloads the submission, and
 // that zip scores full marks in the class grader and in the Gradescope
 // autograder made with it. Also: the assignment opened again brings the
-// student's work back, and a damaged file changes nothing.
+// student's work back, a damaged file changes nothing, and a changed
+// project from a link is kept before the assignment opens over it.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -17,6 +18,7 @@ import {launch, serve} from '../web/devtools.mjs';
 import {
     REFERENCE, STARTER, SUBMISSIONS, assertSameVerdicts, gradeClass, inWorkFolder, makeAssignment, needsRoot,
 } from './assignment_fixture.mjs';
+import {encodeProject} from '../../studio/src/projects/share.js';
 import {ROOT, SITE, typeInto} from './support.mjs';
 
 const {unzipSync} = await import(pathToFileURL(path.join(ROOT, 'studio/node_modules/fflate/esm/index.mjs')).href);
@@ -149,8 +151,23 @@ test('a student opens the assignment, checks, fixes and submits it for full mark
             assert.match(await again.evaluate("document.getElementById('notice').textContent"),
                          /^damaged\.dovra-assignment cannot be opened: the file is not an assignment, or it is damaged/);
             assert.equal(await again.evaluate('window.studio.project.files["main.cpp"]'), REFERENCE);
-            assert.deepEqual(page.errors, []);
-            assert.deepEqual(again.errors, []);
+
+            // A project from someone's link, changed and not saved, then the assignment opened over it:
+            // the change is kept as a project of its own.
+            const sketch = await browser.page();
+            await open(sketch, `${origin}/#${encodeProject({name: 'Sketch', files: {'main.cpp': 'int main() {}\n'}, script: ''})}`);
+            assert.equal(await sketch.evaluate('window.studio.shared'), true);
+            await typeInto(sketch, 'int main() { return 0; } // mine\n');
+            const input = await sketch.send('DOM.querySelector', {
+                nodeId: (await sketch.send('DOM.getDocument', {})).root.nodeId, selector: '#open-assignment'});
+            await sketch.send('DOM.setFileInputFiles', {nodeId: input.nodeId, files: [made.file]});
+            await sketch.waitFor("window.studio.project.name === 'Traffic light'", 10);
+            assert.match(await sketch.evaluate("document.getElementById('notice').textContent"),
+                         /your changes to "Sketch" are kept as "Sketch"/);
+            assert.equal(await sketch.evaluate('window.studio.store.load("Sketch").then((p) => p.files["main.cpp"])'),
+                         'int main() { return 0; } // mine\n');
+            assert.equal(await sketch.evaluate('window.studio.project.files["main.cpp"]'), REFERENCE);
+            for (const tab of [page, again, sketch]) assert.deepEqual(tab.errors, []);
         } finally {
             await browser.close();
             server.close();
