@@ -87,7 +87,17 @@ export async function buildPage({site, out, files, title = 'DOVRA Graphics'}) {
     return {ok: true, output: compiled.output, bytes: compiled.wasm.length};
 }
 
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+// Run as a command, however it was named: Node names this module by its
+// real path, the command line by the one typed (a checkout reached through
+// a symbolic link).
+const realPath = (file) => {
+    try {
+        return fs.realpathSync(file);
+    } catch {
+        return null;
+    }
+};
+if (process.argv[1] && realPath(process.argv[1]) === realPath(fileURLToPath(import.meta.url))) {
     const args = process.argv.slice(2);
     let title;
     const t = args.indexOf('--title');

@@ -3,6 +3,10 @@
 // an endless loop stopped, a trap, a shared address in a fresh browser, a
 // reload with the server gone, and the cone builder's start scene; pictures
 // compared with the native headless replay, pixel for pixel.
+//
+// With DOVRA_STUDIO_ROUTE=suspended (browser_suspended.test.mjs), every
+// page of these tests lacks shared memory, as a page that is not isolated
+// does, and its programs wait suspended by the engine instead.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -14,6 +18,7 @@ import {ROOT, SITE, differingPixels, nativeReplay, openExample, typeInto} from '
 const {unzipSync} = await import(pathToFileURL(path.join(ROOT, 'studio/node_modules/fflate/esm/index.mjs')).href);
 const CLICK_SHAPES = fs.readFileSync(path.join(ROOT, 'examples/click_shapes/click_shapes.cpp'), 'utf8');
 let server, origin, browser, page;
+const SUSPENDED = process.env.DOVRA_STUDIO_ROUTE === 'suspended';
 
 const status = () => page.evaluate("document.getElementById('status').textContent");
 const canvas = (title = 'DOVRA Graphics') => `document.querySelector('canvas[aria-label=${JSON.stringify(title)}]')`;
@@ -59,6 +64,7 @@ async function ctrl(letter) {
 
 async function open(target, url) {
     await target.send('Emulation.setDeviceMetricsOverride', {width: 1500, height: 1100, deviceScaleFactor: 1, mobile: false});
+    if (SUSPENDED) await target.send('Page.addScriptToEvaluateOnNewDocument', {source: 'delete self.SharedArrayBuffer;'});
     target.send('Page.navigate', {url});
     // The first visit registers the service worker and reloads once.
     await target.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", 90);
@@ -78,6 +84,7 @@ after(async () => {
 
 test('a program typed into the editor runs, and a click reaches its wait', async () => {
     assert.equal(await page.evaluate('crossOriginIsolated'), true);
+    assert.equal(await page.evaluate('window.studio.runner.route'), SUSPENDED ? 'suspended' : 'shared memory');
     await type(CLICK_SHAPES);
     assert.match(await run(), /^Running/);
     await page.waitFor(`${canvas()} && window.studio.firstFrameMs !== null`);

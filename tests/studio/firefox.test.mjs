@@ -10,24 +10,13 @@ import path from 'node:path';
 import {test} from 'node:test';
 import {serve} from '../web/devtools.mjs';
 import {SUBMISSIONS, assertSameVerdicts, gradeClass, inWorkFolder, makeAssignment, needsRoot} from './assignment_fixture.mjs';
-import {ROOT, SITE, differingPixels, nativeReplay} from './support.mjs';
+import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay} from './support.mjs';
 
 // puppeteer-core, from the studio's npm packages.
 const puppeteer = createRequire(path.join(ROOT, 'studio', 'package.json'))('puppeteer-core');
 
 const FIREFOX = '/usr/bin/firefox-esr';
 const CANVAS = "document.querySelector('canvas[aria-label=\"DOVRA Graphics\"]')";
-
-async function picture(page) {
-    const p = await page.evaluate(`(() => {
-        const c = ${CANVAS};
-        const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-        const pixels = [];
-        for (let i = 0; i < data.length; i += 4) pixels.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
-        return {width: c.width, height: c.height, pixels};
-    })()`);
-    return {width: p.width, height: p.height, pixels: Uint32Array.from(p.pixels)};
-}
 
 const noFirefox = !fs.existsSync(FIREFOX) && `${FIREFOX} is not installed (tools/setup.sh installs it)`;
 
@@ -57,11 +46,11 @@ test('Firefox ESR: a typed program runs with the native pixels, and a click reac
         await page.click('#run');
         await page.waitForFunction(`window.studio.firstFrameMs !== null && ${CANVAS}`, {timeout: 60000});
         await new Promise((r) => setTimeout(r, 300));
-        assert.equal(differingPixels(await picture(page), nativeReplay('examples/click_shapes/click_shapes', '')), 0);
+        assert.equal(differingPixels(await graphicsPicture(page), nativeReplay('examples/click_shapes/click_shapes', '')), 0);
         const box = await page.evaluate(`(() => { const r = ${CANVAS}.getBoundingClientRect(); return {x: r.x, y: r.y}; })()`);
         await page.mouse.click(box.x + 297 + 50, box.y + 248 - 30);
         await page.waitForFunction(`${CANVAS}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200`, {timeout: 10000});
-        assert.equal(differingPixels(await picture(page), nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n')), 0);
+        assert.equal(differingPixels(await graphicsPicture(page), nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n')), 0);
     } finally {
         await browser.close();
         server.close();

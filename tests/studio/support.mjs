@@ -102,6 +102,20 @@ export async function openExample(page, name) {
     await page.waitFor(`window.studio.project.name.startsWith(${JSON.stringify(name)})`, 10);
 }
 
+// The graphics window's canvas in a page or frame (anything whose
+// evaluate(expression) gives the expression's value: tests/web/devtools.mjs
+// or puppeteer) as {width, height, pixels (0xRRGGBB rows)}.
+export async function graphicsPicture(target) {
+    const p = await target.evaluate(`(() => {
+        const c = document.querySelector('canvas[aria-label="DOVRA Graphics"]');
+        const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        const pixels = [];
+        for (let i = 0; i < data.length; i += 4) pixels.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+        return {width: c.width, height: c.height, pixels};
+    })()`);
+    return {width: p.width, height: p.height, pixels: Uint32Array.from(p.pixels)};
+}
+
 // Replaces the file in front of a studio's page (tests/web/devtools.mjs)
 // with `text`, typed as one insertion.
 export async function typeInto(page, text) {

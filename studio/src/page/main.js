@@ -16,6 +16,7 @@ import {openStore} from '../projects/store.js';
 import {addFiles, projectZip, submissionZip} from '../projects/zip.js';
 import {AssignmentView} from './assignment_view.js';
 import {Editor} from './editor.js';
+import {missingCapability} from './capabilities.js';
 import {ensureIsolation} from './isolation.js';
 import {ProgramView} from './program_view.js';
 import {CLOSE_GRACE_MS} from './program_runner.js';
@@ -41,6 +42,7 @@ const state = {
     assignmentFile: null, // its file's bytes
     verdict: null, // the grader's verdict (verdict.wasm), loaded at the first Check
     checking: false,
+    cannotRun: null, // why programs cannot run in this browser, if they cannot
     base: null, // the kept version this tab's project was read as, or last saved as
     saving: Promise.resolve(), // the saves, one after the other
     channel: null, // tells the other tabs of this studio what was saved
@@ -446,6 +448,11 @@ function replayer(wasm) {
 async function check() {
     const assignment = state.assignment;
     if (!assignment || state.checking) return;
+    if (state.cannotRun) {
+        state.assignmentView.busy('Checks cannot run here: ' + state.cannotRun);
+        state.assignmentView.idle();
+        return;
+    }
     if (!state.runner || !state.fonts) {
         status('The compiler is not ready yet: press Check again when it says Ready.', 'error');
         return;
@@ -618,7 +625,7 @@ function programOutput(stream, line) {
 async function start() {
     // Isolation before anything is opened: a first visit reloads here, and
     // the page it leaves has written nothing (see isolation.js).
-    const problem = await ensureIsolation({latestAddress: () => tabRecord()?.address});
+    const problem = missingCapability({isolation: await ensureIsolation({latestAddress: () => tabRecord()?.address})});
     state.editor = new Editor({
         tabs: $('tabs'), host: $('editor'), onRun: run, onNewFile: newFile, onRemoveFile: removeFile,
         onChange: (name, text) => {
@@ -738,6 +745,7 @@ async function start() {
     if (failed) notice(failed, 'error');
 
     if (problem) {
+        state.cannotRun = problem;
         status('Programs cannot run here: ' + problem, 'error');
         $('run').disabled = true;
         return;

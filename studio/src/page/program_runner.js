@@ -1,11 +1,15 @@
 // Running finished programs, for a page: one worker per run, ended at once
 // by stop() however busy the program is, or asked to close first (its close
 // box) and ended after a grace. What the run shows and records reaches the
-// page through `events`; the recording is also mirrored in memory shared
-// with the worker, so that a page being left can still keep the lines the
-// program writes as it closes (no message reaches a page that is going).
+// page through `events`. Where the page may share memory with the worker,
+// input goes through it and the recording is mirrored in it, so that a page
+// being left can still keep the lines the program writes as it closes (no
+// message reaches a page that is going); elsewhere input goes as messages,
+// which the worker takes while the program is suspended in its wait
+// (capabilities.js says which way this browser takes).
 import {InputWriter, createInputBuffer} from '../runtime/input_queue.js';
 import {LARGEST_SCRIPT, ScriptMirror, createScriptMirror} from '../runtime/script_mirror.js';
+import {WAIT_SHARED, waitRoute} from './capabilities.js';
 
 const CLOSE = 4; // the layer's close-box input (BackendInput::Kind)
 // How long a program asked to close (as its close box does) has to end by
@@ -18,6 +22,7 @@ export class ProgramRunner {
         this.events = events;
         this.workerUrl = workerUrl;
         this.program = null;
+        this.route = waitRoute();
     }
 
     get running() {
@@ -29,10 +34,12 @@ export class ProgramRunner {
     // ({name: bytes}), `env` its environment (['NAME=value']).
     run(wasm, {fonts, script, files = {}, env = []}) {
         this.stop();
-        const buffer = createInputBuffer();
-        const mirror = createScriptMirror();
+        const shared = this.route === WAIT_SHARED;
+        const buffer = shared ? createInputBuffer() : null;
+        const mirror = shared ? createScriptMirror() : null;
         const worker = new Worker(this.workerUrl, {type: 'module'});
-        const run = {worker, input: new InputWriter(buffer), mirror: new ScriptMirror(mirror), closeTimer: null};
+        const input = shared ? new InputWriter(buffer) : {push: (record) => worker.postMessage({type: 'input', record})};
+        const run = {worker, input, mirror: shared ? new ScriptMirror(mirror) : null, closeTimer: null};
         this.program = run;
         worker.onmessage = ({data}) => {
             if (this.program !== run) return;
@@ -62,7 +69,8 @@ export class ProgramRunner {
     // (Ctrl+P plays it); false when no program runs or it is too large.
     loadScript(bytes) {
         if (!this.program || bytes.length > LARGEST_SCRIPT) return false;
-        this.program.mirror.load(bytes);
+        if (this.program.mirror) this.program.mirror.load(bytes);
+        else this.program.worker.postMessage({type: 'load', bytes});
         return true;
     }
 
@@ -89,11 +97,16 @@ export class ProgramRunner {
     // For a page that is going: sends the close box and waits here (no
     // message can arrive now) until the program has ended or the grace has
     // passed; returns the recording as the program left it, or null when
-    // it wrote none (or more than the mirror holds).
+    // it wrote none (or more than the mirror holds). Without shared memory
+    // nothing more can reach the page: the lines posted before are what it has.
     closeNow(id = 0) {
         const run = this.program;
         if (!run) return null;
         this.send([CLOSE, id, 0, 0, 0, 0, 0, 0, 0]);
+        if (!run.mirror) {
+            this.stop();
+            return null;
+        }
         const until = performance.now() + CLOSE_GRACE_MS;
         while (!run.mirror.ended() && performance.now() < until) {
             // The page's thread may not sleep; the worker runs meanwhile.

@@ -7,6 +7,7 @@
 // ask for a replay: ?replay=SCRIPT plays that script from start-up, as
 // DOVRA_REPLAY does, and the page's body then says how the run ended
 // (data-exit-code).
+import {missingCapability} from '../page/capabilities.js';
 import {ensureIsolation} from '../page/isolation.js';
 import {ProgramRunner} from '../page/program_runner.js';
 import {ProgramView} from '../page/program_view.js';
@@ -121,7 +122,7 @@ function downloadScript() {
 }
 
 async function start() {
-    const problem = await ensureIsolation();
+    const problem = missingCapability({isolation: await ensureIsolation()});
     if (problem) {
         status('This program cannot run here: ' + problem, 'error');
         return;

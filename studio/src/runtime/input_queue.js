@@ -55,3 +55,54 @@ export class InputReader {
         Atomics.wait(this.ints, WRITTEN, written, timeoutMs < 0 ? Infinity : timeoutMs);
     }
 }
+
+// The program's side where memory cannot be shared: the page posts each
+// record to the worker, and the program, suspended in its wait, lets the
+// worker take them (program.js, runProgramSuspending). A script the page
+// loads arrives the same way.
+export class MessageInput {
+    constructor() {
+        this.records = [];
+        this.wake = null;
+        this.loaded = null;
+    }
+
+    // From the worker's messages.
+    push(record) {
+        if (this.records.length >= CAPACITY) return;
+        this.records.push(Int32Array.from(record.slice(0, RECORD_INTS)));
+        this.wake?.();
+    }
+
+    load(bytes) {
+        this.loaded = bytes;
+    }
+
+    takeLoaded() {
+        const bytes = this.loaded;
+        this.loaded = null;
+        return bytes;
+    }
+
+    take(out) {
+        const record = this.records.shift();
+        if (!record) return false;
+        out.set(record);
+        return true;
+    }
+
+    // Resolves when a record is there or `timeoutMs` passed (never, when
+    // negative); the worker takes its messages meanwhile.
+    waitAsync(timeoutMs) {
+        if (this.records.length) return Promise.resolve();
+        return new Promise((resolve) => {
+            const done = () => {
+                clearTimeout(timer);
+                this.wake = null;
+                resolve();
+            };
+            const timer = timeoutMs < 0 ? null : setTimeout(done, timeoutMs);
+            this.wake = done;
+        });
+    }
+}

@@ -1,11 +1,16 @@
-// Runs one DOVRA program compiled for wasm32-wasip1, synchronously, in the
-// caller's thread (the studio's program worker; Node in tests): WASI from
+// Runs one DOVRA program compiled for wasm32-wasip1 in the caller's thread
+// (the studio's program worker; Node in tests): WASI from
 // @bjorn3/browser_wasi_shim over an in-memory file system holding the fonts
 // and the project's DOVRA.SCR, and the imports of the studio backend
 // (platform/backend/studio/), which hand windows, pixels and menus to
 // `page` and take input from `input` (an InputReader). The program sees
 // nothing else: no page, no network, no storage.
-import {ConsoleStdout, Directory, File, OpenFile, PreopenDirectory, WASI} from '@bjorn3/browser_wasi_shim';
+//
+// The program's wait blocks its thread: runProgram() blocks in it (input
+// from memory shared with the page); runProgramSuspending() suspends the
+// program there instead (WebAssembly's promise integration) and lets the
+// worker take its messages meanwhile, where memory cannot be shared.
+import {ConsoleStdout, Directory, File, OpenFile, PreopenDirectory, WASI, WASIProcExit} from '@bjorn3/browser_wasi_shim';
 import {STACK_FRAMES, faultReport} from './fault_report.js';
 import {RECORD_INTS} from './input_queue.js';
 
@@ -91,9 +96,38 @@ export function describeTrap(error) {
 // names files at the root the program may write (a replay's list of
 // drawings): `onKept(name, bytes)` hears of each write, and the result's
 // `files` hands back each.
-export function runProgram({module, wasmBytes = null, args = ['program'], env = [], fonts, script, files = {}, input, page,
-                            onOutput = () => {}, onScript = () => {}, takeLoaded = () => null, keep = [],
-                            onKept = () => {}}) {
+export function runProgram(options) {
+    const run = setUp(options);
+    const instance = new WebAssembly.Instance(options.module, run.imports);
+    return run.finish(() => run.wasi.start(instance), instance);
+}
+
+// Whether this engine can suspend a program in its wait (runProgramSuspending).
+export const canSuspend = () => typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
+
+// As runProgram, for input that arrives as messages to this thread: the
+// program is suspended in its wait (`input.waitAsync(timeoutMs)`, a
+// promise) and resumed after it. Resolves to what runProgram returns.
+export async function runProgramSuspending(options) {
+    const run = setUp(options);
+    run.imports.dovra_studio.wait = new WebAssembly.Suspending((timeoutMs) => options.input.waitAsync(timeoutMs));
+    const instance = new WebAssembly.Instance(options.module, run.imports);
+    const start = WebAssembly.promising(instance.exports._start);
+    return run.finish(async () => {
+        run.wasi.inst = instance; // as WASI.start() does
+        try {
+            await start();
+            return 0;
+        } catch (e) {
+            if (e instanceof WASIProcExit) return e.code;
+            throw e;
+        }
+    }, instance);
+}
+
+// A program's file system, WASI and imports, and how its run ends.
+function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, files = {}, input, page,
+                onOutput = () => {}, onScript = () => {}, takeLoaded = () => null, keep = [], onKept = () => {}}) {
     const fontFiles = new Directory(
         Object.entries(fonts).map(([name, bytes]) => [name, new File(bytes, {readonly: true})]));
     const scriptFile = new WatchedFile(script || new Uint8Array(0), (data) => onScript(data), takeLoaded);
@@ -168,24 +202,13 @@ export function runProgram({module, wasmBytes = null, args = ['program'], env = 
     };
     let finished = false;
     let check = null;
-    const instance = new WebAssembly.Instance(module, {wasi_snapshot_preview1: wasi.wasiImport, dovra_studio: studio});
-    memory = instance.exports.memory;
-    const frames = Error.stackTraceLimit;
-    Error.stackTraceLimit = Math.max(frames ?? 0, STACK_FRAMES);
     const kept = (ended) => {
         if (!keep.length) return ended;
         const found = {};
         for (const [name, file] of watched) found[name] = file.data.slice();
         return {...ended, files: found};
     };
-    try {
-        // An exit() anywhere ends here too, with its code.
-        const exitCode = wasi.start(instance);
-        // Ended through exit() without the layer's finish (a replay stopped
-        // by a line it cannot play): its last pictures stay.
-        if (!finished) instance.exports.dovra_studio_ended?.();
-        return kept({exitCode});
-    } catch (e) {
+    const failed = (e) => {
         if (e instanceof WebAssembly.RuntimeError || e instanceof RangeError) {
             const kind = check ? check.kind : trapKind(e);
             const fault = faultReport({kind, bytes: wasmBytes, stack: e.stack, check});
@@ -193,10 +216,36 @@ export function runProgram({module, wasmBytes = null, args = ['program'], env = 
                                             : {trap: 'the program stopped: ' + kind});
         }
         throw e;
-    } finally {
-        Error.stackTraceLimit = frames;
-        // A last line without its newline (written before a fault) is shown too.
-        out.flush();
-        err.flush();
-    }
+    };
+    // Runs start() (the program's start, to its exit code, or a promise
+    // of it) and gives how the run ended.
+    const finish = (start, instance) => {
+        memory = instance.exports.memory;
+        const frames = Error.stackTraceLimit;
+        Error.stackTraceLimit = Math.max(frames ?? 0, STACK_FRAMES);
+        const ended = (exitCode) => {
+            // Ended through exit() without the layer's finish (a replay
+            // stopped by a line it cannot play): its last pictures stay.
+            if (!finished) instance.exports.dovra_studio_ended?.();
+            return kept({exitCode});
+        };
+        const after = () => {
+            Error.stackTraceLimit = frames;
+            // A last line without its newline (written before a fault) is shown too.
+            out.flush();
+            err.flush();
+        };
+        let exitCode;
+        try {
+            // An exit() anywhere ends here too, with its code.
+            exitCode = start();
+            if (!(exitCode instanceof Promise)) return ended(exitCode);
+        } catch (e) {
+            return failed(e);
+        } finally {
+            if (!(exitCode instanceof Promise)) after();
+        }
+        return exitCode.then(ended, failed).finally(after);
+    };
+    return {wasi, imports: {wasi_snapshot_preview1: wasi.wasiImport, dovra_studio: studio}, finish};
 }

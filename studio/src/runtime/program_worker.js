@@ -1,15 +1,21 @@
 // The program's worker: runs one compiled program to its end. What the
-// program shows is posted to the page; input comes from the page through
-// shared memory, so the program may block in its wait (and an endless loop
-// blocks only this worker, which the page ends with Stop). The recording is
-// posted as it is written, and mirrored in shared memory (script_mirror.js).
-import {InputReader} from './input_queue.js';
-import {runProgram} from './program.js';
+// program shows is posted to the page. Input comes from the page through
+// shared memory where the page has it, so the program may block in its
+// wait (and an endless loop blocks only this worker, which the page ends
+// with Stop); elsewhere as messages, which the worker takes while the
+// program is suspended in its wait. The recording is posted as it is
+// written, and mirrored in shared memory where there is some
+// (script_mirror.js).
+import {InputReader, MessageInput} from './input_queue.js';
+import {runProgram, runProgramSuspending} from './program.js';
 import {ScriptMirror} from './script_mirror.js';
 
 const CALLS = ['createWindow', 'showWindow', 'resizeWindow', 'destroyWindow', 'setMenu', 'finished'];
+let messages = null; // the input that arrives as messages, while such a run runs
 
-onmessage = ({data}) => {
+onmessage = async ({data}) => {
+    if (data.type === 'input') return messages?.push(data.record);
+    if (data.type === 'load') return messages?.load(data.bytes);
     if (data.type !== 'run') return;
     const page = {};
     for (const call of CALLS) page[call] = (...args) => postMessage({type: 'call', call, args});
@@ -17,19 +23,22 @@ onmessage = ({data}) => {
         postMessage({type: 'call', call: 'present', args: [id, pixels, width, height, boxes]},
                     [pixels.buffer, boxes.buffer]);
     const mirror = data.mirror ? new ScriptMirror(data.mirror) : null;
+    if (!data.input) messages = new MessageInput();
     let result;
     try {
         const module = data.wasm instanceof WebAssembly.Module ? data.wasm : new WebAssembly.Module(data.wasm);
-        result = runProgram({
-            module, wasmBytes: data.wasm instanceof WebAssembly.Module ? null : data.wasm, fonts: data.fonts, script: data.script, files: data.files, env: data.env || [],
-            input: new InputReader(data.input), page,
+        const options = {
+            module, wasmBytes: data.wasm instanceof WebAssembly.Module ? null : data.wasm, fonts: data.fonts,
+            script: data.script, files: data.files, env: data.env || [], page,
+            input: messages ?? new InputReader(data.input),
             onOutput: (stream, line) => postMessage({type: 'output', stream, line}),
             onScript: (bytes) => {
                 mirror?.write(bytes);
                 postMessage({type: 'script', bytes: bytes.slice()});
             },
-            takeLoaded: () => mirror?.takeLoaded() ?? null,
-        });
+            takeLoaded: () => (messages ? messages.takeLoaded() : mirror?.takeLoaded() ?? null),
+        };
+        result = messages ? await runProgramSuspending(options) : runProgram(options);
     } catch (e) {
         result = {trap: 'the program could not run: ' + String(e && e.message || e)};
     }

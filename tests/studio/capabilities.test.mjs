@@ -1,0 +1,53 @@
+// A browser that lacks what programs need: the studio says in one line
+// what is missing and what the student can do, Run stays off, and nothing
+// waits at "Compiling…". Each capability is taken away in turn, in
+// headless Chromium, before the page's own code runs.
+import assert from 'node:assert/strict';
+import {after, before, test} from 'node:test';
+import {launch, serve} from '../web/devtools.mjs';
+import {SITE} from './support.mjs';
+
+let server, origin, browser;
+
+before(async () => {
+    ({server, origin} = await serve(SITE));
+    browser = await launch();
+});
+
+after(async () => {
+    await browser?.close();
+    server?.close();
+});
+
+// [what is missing, the script that takes it away, what the page says]
+const CASES = [
+    ['workers', 'delete self.Worker;', /^Programs cannot run here: this browser runs no web workers, where programs run: use a recent/],
+    ['WebAssembly', 'delete self.WebAssembly;', /^Programs cannot run here: WebAssembly is turned off or missing in this browser/],
+    ['SIMD', 'const v = WebAssembly.validate; WebAssembly.validate = (b) => !new Uint8Array(b).includes(253) && v(b);',
+     /^Programs cannot run here: this browser's WebAssembly has no SIMD/],
+    ['exception handling', 'const v = WebAssembly.validate; WebAssembly.validate = (b) => !new Uint8Array(b).includes(25) && v(b);',
+     /^Programs cannot run here: this browser's WebAssembly has no exception handling/],
+    ['shared memory and suspending', 'delete self.SharedArrayBuffer; delete WebAssembly.Suspending;',
+     /^Programs cannot run here: the page cannot share memory with the program's worker, and this browser cannot suspend a WebAssembly program while it waits \(JavaScript Promise Integration\): use a recent/],
+];
+
+test('each missing capability is said in one line, and Run stays off', async () => {
+    for (const [what, script, said] of CASES) {
+        const page = await browser.page();
+        try {
+            await page.send('Page.addScriptToEvaluateOnNewDocument', {source: script});
+            page.send('Page.navigate', {url: origin + '/'});
+            await page.waitFor("window.studio && /^Programs cannot run|^Ready/.test(document.getElementById('status').textContent)", 60);
+            const status = await page.evaluate("document.getElementById('status').textContent");
+            assert.match(status, said, what);
+            assert.ok(!status.includes('\n'), what);
+            assert.equal(await page.evaluate("document.getElementById('run').disabled"), true, what);
+            // Ctrl+Enter, the other way to Run, starts nothing either.
+            await page.evaluate("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', ctrlKey: true}))");
+            assert.equal(await page.evaluate("document.getElementById('status').textContent"), status, what);
+            assert.deepEqual(page.errors, [], what);
+        } finally {
+            await page.close();
+        }
+    }
+});
