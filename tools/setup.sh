@@ -32,7 +32,7 @@ if [ "${1:-test}" != run ]; then
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
         wine64 xdotool imagemagick
         clang libclang-rt-14-dev
-        nodejs chromium firefox-esr dpkg-dev
+        nodejs chromium firefox-esr webkit2gtk-driver dpkg-dev
         python3 bubblewrap strace debootstrap
         zip unzip lintian
         slurm-wlm munge openssh-server openssh-client parallel rsync iproute2 procps

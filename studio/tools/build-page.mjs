@@ -3,7 +3,9 @@
 // package the studio's site holds, run by the studio's runtime. The page
 // carries no compiler: index.html, page.js and page.css, the program's
 // worker, the service worker (isolation and offline use), the fonts,
-// program.wasm, and the licences of the fonts and of FreeType.
+// program.wasm (and program.unwound.wasm, for a browser that can neither
+// share memory with the worker nor suspend the program), and the licences
+// of the fonts and of FreeType.
 //
 //   node studio/tools/build-page.mjs SITE OUT-DIR SOURCE... [--title TITLE]
 //
@@ -17,6 +19,7 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import * as esbuild from 'esbuild';
 import {compileProject} from '../src/compiler/compile.js';
+import {unwindable} from '../src/compiler/unwind.js';
 import {readTree} from './tree.mjs';
 
 const STUDIO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -59,6 +62,10 @@ export async function buildPage({site, out, files, title = 'DOVRA Graphics'}) {
     if (!compiled.ok) return {ok: false, output: compiled.output};
     fs.mkdirSync(path.join(out, 'fonts'), {recursive: true});
     fs.writeFileSync(path.join(out, 'program.wasm'), compiled.wasm);
+    // The same program made unwindable at its wait, for a browser that can
+    // neither share memory with its worker nor suspend it (unwind.js).
+    const binaryen = (await import('binaryen')).default;
+    fs.writeFileSync(path.join(out, 'program.unwound.wasm'), unwindable(binaryen, compiled.wasm));
     for (const font of FONTS) fs.copyFileSync(path.join(site, 'fonts', font), path.join(out, 'fonts', font));
     // The licences of what the page ships besides the program: the fonts,
     // and FreeType, which draws them.

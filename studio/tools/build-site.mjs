@@ -116,7 +116,7 @@ fs.writeFileSync(path.join(licences, 'toolchain.txt'),
                  exceptions + '\n\n' + fs.readFileSync(apache, 'utf8'));
 for (const name of ['codemirror', '@codemirror/lang-cpp', '@codemirror/lint', '@codemirror/view',
                     '@codemirror/state', '@bjorn3/browser_wasi_shim', 'fflate', 'markdown-it',
-                    'entities', 'linkify-it', 'mdurl', 'punycode.js', 'uc.micro']) {
+                    'entities', 'linkify-it', 'mdurl', 'punycode.js', 'uc.micro', 'binaryen']) {
     const dir = path.join(modules, name);
     const texts = fs.readdirSync(dir).filter((f) => /^LICEN[CS]E/i.test(f)).sort()
         .map((f) => fs.readFileSync(path.join(dir, f), 'utf8'));
@@ -135,6 +135,10 @@ for (const file of fs.readdirSync(path.join(modules, '@yowasp/clang/gen'))) {
         if (!fs.existsSync(to) || fs.statSync(to).size !== fs.statSync(from).size) fs.copyFileSync(from, to);
     }
 }
+
+// 4b. binaryen (its own single module), which the compiler's worker loads
+// only for a browser that needs programs made unwindable (unwind.js).
+fs.copyFileSync(path.join(modules, 'binaryen', 'index.js'), path.join(toolchain, 'binaryen.js'));
 
 // 5. The examples: a hello program, the two examples, the cone builder
 // (its includes of "app/x.h" become "x.h": a project has no folders).

@@ -6,7 +6,10 @@
 //
 // With DOVRA_STUDIO_ROUTE=suspended (browser_suspended.test.mjs), every
 // page of these tests lacks shared memory, as a page that is not isolated
-// does, and its programs wait suspended by the engine instead.
+// does, and its programs wait suspended by the engine instead; with
+// DOVRA_STUDIO_ROUTE=unwound (browser_unwound.test.mjs), the pages cannot
+// suspend a program either, as WebKit's cannot, and programs are made
+// unwindable at their wait.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -18,7 +21,9 @@ import {ROOT, SITE, differingPixels, nativeReplay, openExample, typeInto} from '
 const {unzipSync} = await import(pathToFileURL(path.join(ROOT, 'studio/node_modules/fflate/esm/index.mjs')).href);
 const CLICK_SHAPES = fs.readFileSync(path.join(ROOT, 'examples/click_shapes/click_shapes.cpp'), 'utf8');
 let server, origin, browser, page;
-const SUSPENDED = process.env.DOVRA_STUDIO_ROUTE === 'suspended';
+const ROUTE = process.env.DOVRA_STUDIO_ROUTE || 'shared memory';
+const TAKEN_AWAY = {'shared memory': '', suspended: 'delete self.SharedArrayBuffer;',
+                    unwound: 'delete self.SharedArrayBuffer; delete WebAssembly.Suspending;'}[ROUTE];
 
 const status = () => page.evaluate("document.getElementById('status').textContent");
 const canvas = (title = 'DOVRA Graphics') => `document.querySelector('canvas[aria-label=${JSON.stringify(title)}]')`;
@@ -64,7 +69,7 @@ async function ctrl(letter) {
 
 async function open(target, url) {
     await target.send('Emulation.setDeviceMetricsOverride', {width: 1500, height: 1100, deviceScaleFactor: 1, mobile: false});
-    if (SUSPENDED) await target.send('Page.addScriptToEvaluateOnNewDocument', {source: 'delete self.SharedArrayBuffer;'});
+    if (TAKEN_AWAY) await target.send('Page.addScriptToEvaluateOnNewDocument', {source: TAKEN_AWAY});
     target.send('Page.navigate', {url});
     // The first visit registers the service worker and reloads once.
     await target.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", 90);
@@ -84,7 +89,7 @@ after(async () => {
 
 test('a program typed into the editor runs, and a click reaches its wait', async () => {
     assert.equal(await page.evaluate('crossOriginIsolated'), true);
-    assert.equal(await page.evaluate('window.studio.runner.route'), SUSPENDED ? 'suspended' : 'shared memory');
+    assert.equal(await page.evaluate('window.studio.runner.route'), ROUTE);
     await type(CLICK_SHAPES);
     assert.match(await run(), /^Running/);
     await page.waitFor(`${canvas()} && window.studio.firstFrameMs !== null`);

@@ -1,7 +1,9 @@
 // A browser that lacks what programs need: the studio says in one line
 // what is missing and what the student can do, Run stays off, and nothing
 // waits at "Compiling…". Each capability is taken away in turn, in
-// headless Chromium, before the page's own code runs.
+// headless Chromium, before the page's own code runs. (A browser without
+// shared memory, or without a way to suspend a program, still runs
+// programs: browser_suspended.test.mjs, browser_unwound.test.mjs.)
 import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 import {launch, serve} from '../web/devtools.mjs';
@@ -27,8 +29,6 @@ const CASES = [
      /^Programs cannot run here: this browser's WebAssembly has no SIMD/],
     ['exception handling', 'const v = WebAssembly.validate; WebAssembly.validate = (b) => !new Uint8Array(b).includes(25) && v(b);',
      /^Programs cannot run here: this browser's WebAssembly has no exception handling/],
-    ['shared memory and suspending', 'delete self.SharedArrayBuffer; delete WebAssembly.Suspending;',
-     /^Programs cannot run here: the page cannot share memory with the program's worker, and this browser cannot suspend a WebAssembly program while it waits \(JavaScript Promise Integration\): use a recent/],
 ];
 
 test('each missing capability is said in one line, and Run stays off', async () => {

@@ -288,6 +288,25 @@ const Backend &studio_backend() {
 
 } // namespace portable_win32
 
+// Where the browser can neither block the program's worker in its wait nor
+// suspend the program there, the runtime has the linked program transformed
+// so that its wait unwinds the calls that led to it and winds them up again
+// after: the frames are kept here meanwhile.
+namespace {
+constexpr int UNWIND_ROOM_BYTES = 256 * 1024;
+alignas(16) unsigned char unwind_room[UNWIND_ROOM_BYTES];
+} // namespace
+
+extern "C" __attribute__((export_name("dovra_studio_unwind_room"))) void *
+dovra_studio_unwind_room() {
+    return unwind_room;
+}
+
+extern "C" __attribute__((export_name("dovra_studio_unwind_room_bytes"))) int
+dovra_studio_unwind_room_bytes() {
+    return UNWIND_ROOM_BYTES;
+}
+
 // The runtime calls this when the program ended through exit() without the
 // layer's finish (a replay stopped by a line it cannot play): its last
 // pictures stay.

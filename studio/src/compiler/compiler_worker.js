@@ -1,9 +1,12 @@
 // The compiler's worker: loads the compiler (its download reported as
 // progress) and the prebuilt package, then compiles the projects the page
 // sends. It lies beside the compiler's files, which it finds next to itself.
+// Asked to, it makes a compiled program unwindable at its wait (unwind.js),
+// with binaryen, loaded the first time it is needed (binaryen.js beside it).
 import {unzipSync} from 'fflate';
 import {clang} from './clang.js';
 import {compileProject} from './compile.js';
+import {unwindable} from './unwind.js';
 
 let sdk = null;
 
@@ -30,6 +33,16 @@ async function load() {
 }
 
 let loading = null;
+let binaryen = null;
+
+// The program, made unwindable; how long that took.
+async function unwound(wasm) {
+    binaryen ??= import(/* a file of its own, loaded only here */ new URL('binaryen.js', import.meta.url).href)
+        .then((m) => m.default);
+    const started = performance.now();
+    const bytes = unwindable(await binaryen, wasm);
+    return {wasm: bytes, ms: performance.now() - started};
+}
 
 onmessage = async ({data}) => {
     try {
@@ -41,6 +54,11 @@ onmessage = async ({data}) => {
             await loading;
             const started = performance.now();
             const result = await compileProject(data.files, sdk);
+            if (result.ok && data.unwind) {
+                const made = await unwound(result.wasm);
+                result.wasm = made.wasm;
+                result.unwindMs = made.ms;
+            }
             postMessage({type: 'compiled', id: data.id, ms: performance.now() - started, ...result},
                         result.wasm ? [result.wasm.buffer] : []);
         }

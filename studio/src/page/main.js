@@ -462,7 +462,7 @@ async function check() {
     try {
         view.busy('Compiling…');
         const started = performance.now();
-        const compiled = await state.runner.compile({...state.project.files});
+        const compiled = await state.runner.compile({...state.project.files}, {unwind: false});
         if (compiled.type === 'failed') {
             view.idle();
             view.busy('The compiler failed: ' + compiled.message);
@@ -540,6 +540,7 @@ async function run() {
                       : 'It does not compile.', 'error');
         return;
     }
+    state.lastCompile = {ms: compiled.ms, unwindMs: compiled.unwindMs ?? 0}; // for the figures
     state.view.clear();
     state.runner.run(compiled.wasm, {fonts: state.fonts, script: new TextEncoder().encode(state.project.script)});
     $('stop').disabled = false;
@@ -625,7 +626,9 @@ function programOutput(stream, line) {
 async function start() {
     // Isolation before anything is opened: a first visit reloads here, and
     // the page it leaves has written nothing (see isolation.js).
-    const problem = missingCapability({isolation: await ensureIsolation({latestAddress: () => tabRecord()?.address})});
+    // Not isolated, programs wait another way (capabilities.js).
+    await ensureIsolation({latestAddress: () => tabRecord()?.address});
+    const problem = missingCapability();
     state.editor = new Editor({
         tabs: $('tabs'), host: $('editor'), onRun: run, onNewFile: newFile, onRemoveFile: removeFile,
         onChange: (name, text) => {

@@ -5,11 +5,11 @@
 // input goes through it and the recording is mirrored in it, so that a page
 // being left can still keep the lines the program writes as it closes (no
 // message reaches a page that is going); elsewhere input goes as messages,
-// which the worker takes while the program is suspended in its wait
-// (capabilities.js says which way this browser takes).
+// which the worker takes while the program is suspended, or unwound, in
+// its wait (capabilities.js says which way this browser takes).
 import {InputWriter, createInputBuffer} from '../runtime/input_queue.js';
 import {LARGEST_SCRIPT, ScriptMirror, createScriptMirror} from '../runtime/script_mirror.js';
-import {WAIT_SHARED, waitRoute} from './capabilities.js';
+import {WAIT_SHARED, WAIT_UNWOUND, waitRoute} from './capabilities.js';
 
 const CLOSE = 4; // the layer's close-box input (BackendInput::Kind)
 // How long a program asked to close (as its close box does) has to end by
@@ -29,7 +29,8 @@ export class ProgramRunner {
         return this.program !== null;
     }
 
-    // Starts `wasm` (bytes or a WebAssembly.Module); input goes to it
+    // Starts `wasm` (bytes or a WebAssembly.Module; made unwindable where
+    // the route is WAIT_UNWOUND); input goes to it
     // through send(record). `files` are more files for its file system
     // ({name: bytes}), `env` its environment (['NAME=value']).
     run(wasm, {fonts, script, files = {}, env = []}) {
@@ -51,7 +52,8 @@ export class ProgramRunner {
         worker.onerror = (e) => {
             if (this.program === run) this.end(run, {trap: 'the program could not run: ' + e.message});
         };
-        worker.postMessage({type: 'run', wasm, fonts, script, files, env, input: buffer, mirror});
+        worker.postMessage({type: 'run', wasm, fonts, script, files, env, input: buffer, mirror,
+                            unwound: this.route === WAIT_UNWOUND});
     }
 
     end(run, result) {

@@ -1,6 +1,7 @@
 // Compiling and running, for the studio's page: the compiler's worker
 // (loaded once, kept) beside the runs of ProgramRunner. The page hears what
 // happens through `events`.
+import {WAIT_UNWOUND} from './capabilities.js';
 import {ProgramRunner} from './program_runner.js';
 
 export class Runner extends ProgramRunner {
@@ -26,11 +27,14 @@ export class Runner extends ProgramRunner {
         }
     }
 
-    compile(files) {
+    // Compiles `files`; the program is made unwindable when this page's
+    // programs wait that way, unless `unwind` says otherwise (a Check's
+    // headless replays never wait).
+    compile(files, {unwind = this.route === WAIT_UNWOUND} = {}) {
         const id = this.nextId++;
         return new Promise((resolve) => {
             this.pending.set(id, resolve);
-            this.compiler.postMessage({type: 'compile', id, files});
+            this.compiler.postMessage({type: 'compile', id, files, unwind});
         });
     }
 }

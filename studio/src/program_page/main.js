@@ -7,7 +7,7 @@
 // ask for a replay: ?replay=SCRIPT plays that script from start-up, as
 // DOVRA_REPLAY does, and the page's body then says how the run ended
 // (data-exit-code).
-import {missingCapability} from '../page/capabilities.js';
+import {WAIT_UNWOUND, missingCapability, waitRoute} from '../page/capabilities.js';
 import {ensureIsolation} from '../page/isolation.js';
 import {ProgramRunner} from '../page/program_runner.js';
 import {ProgramView} from '../page/program_view.js';
@@ -122,13 +122,15 @@ function downloadScript() {
 }
 
 async function start() {
-    const problem = missingCapability({isolation: await ensureIsolation()});
+    // Not isolated, the program waits another way (capabilities.js).
+    await ensureIsolation();
+    const problem = missingCapability();
     if (problem) {
         status('This program cannot run here: ' + problem, 'error');
         return;
     }
     const [module, fonts] = await Promise.all([
-        WebAssembly.compileStreaming(fetch('program.wasm')),
+        WebAssembly.compileStreaming(fetch(waitRoute() === WAIT_UNWOUND ? 'program.unwound.wasm' : 'program.wasm')),
         Promise.all(FONTS.map(async (name) => [name, new Uint8Array(await (await fetch('fonts/' + name)).arrayBuffer())])),
     ]);
     page.wasm = module;

@@ -9,7 +9,10 @@
 // The program's wait blocks its thread: runProgram() blocks in it (input
 // from memory shared with the page); runProgramSuspending() suspends the
 // program there instead (WebAssembly's promise integration) and lets the
-// worker take its messages meanwhile, where memory cannot be shared.
+// worker take its messages meanwhile, where memory cannot be shared; and
+// runProgramUnwound() runs a program made unwindable (compiler/unwind.js),
+// whose wait unwinds it to its start and winds it up again, where the
+// engine cannot suspend it either.
 import {ConsoleStdout, Directory, File, OpenFile, PreopenDirectory, WASI, WASIProcExit} from '@bjorn3/browser_wasi_shim';
 import {STACK_FRAMES, faultReport} from './fault_report.js';
 import {RECORD_INTS} from './input_queue.js';
@@ -118,6 +121,55 @@ export async function runProgramSuspending(options) {
         try {
             await start();
             return 0;
+        } catch (e) {
+            if (e instanceof WASIProcExit) return e.code;
+            throw e;
+        }
+    }, instance);
+}
+
+// The states of a program made unwindable (binaryen's Asyncify) besides
+// running as usual (0).
+const UNWINDING = 1, REWINDING = 2;
+
+// As runProgramSuspending, for a program made unwindable: its wait unwinds
+// it (its frames kept in the room the studio backend keeps for them), the
+// worker takes its messages while `input.waitAsync` waits, and the program
+// is wound up again to go on from its wait.
+export async function runProgramUnwound(options) {
+    const waits = WebAssembly.Module.imports(options.module).some((i) => i.module === 'dovra_studio' && i.name === 'wait');
+    if (!waits) return runProgram(options); // nothing in it can wait (a program that never opens a window)
+    const run = setUp(options);
+    let instance = null;
+    let waiting = null;
+    run.imports.dovra_studio.wait = (timeoutMs) => {
+        const program = instance.exports;
+        if (program.asyncify_get_state() === REWINDING) {
+            program.asyncify_stop_rewind(); // back in the wait, which is over
+            return;
+        }
+        const room = program.dovra_studio_unwind_room();
+        const view = new DataView(program.memory.buffer);
+        view.setUint32(room, room + 8, true); // where the frames go, and where their room ends
+        view.setUint32(room + 4, room + program.dovra_studio_unwind_room_bytes(), true);
+        waiting = options.input.waitAsync(timeoutMs);
+        program.asyncify_start_unwind(room);
+    };
+    instance = new WebAssembly.Instance(options.module, run.imports);
+    const program = instance.exports;
+    if (typeof program.asyncify_start_unwind !== 'function' || typeof program.dovra_studio_unwind_room !== 'function') {
+        throw new Error('this program was not made to unwind at its wait');
+    }
+    return run.finish(async () => {
+        run.wasi.inst = instance; // as WASI.start() does
+        try {
+            for (;;) {
+                program._start();
+                if (program.asyncify_get_state() !== UNWINDING) return 0;
+                program.asyncify_stop_unwind();
+                await waiting;
+                program.asyncify_start_rewind(program.dovra_studio_unwind_room());
+            }
         } catch (e) {
             if (e instanceof WASIProcExit) return e.code;
             throw e;

@@ -3,11 +3,11 @@
 // shared memory where the page has it, so the program may block in its
 // wait (and an endless loop blocks only this worker, which the page ends
 // with Stop); elsewhere as messages, which the worker takes while the
-// program is suspended in its wait. The recording is posted as it is
-// written, and mirrored in shared memory where there is some
-// (script_mirror.js).
+// program is suspended in its wait (or, made unwindable, unwound there).
+// The recording is posted as it is written, and mirrored in shared memory
+// where there is some (script_mirror.js).
 import {InputReader, MessageInput} from './input_queue.js';
-import {runProgram, runProgramSuspending} from './program.js';
+import {runProgram, runProgramSuspending, runProgramUnwound} from './program.js';
 import {ScriptMirror} from './script_mirror.js';
 
 const CALLS = ['createWindow', 'showWindow', 'resizeWindow', 'destroyWindow', 'setMenu', 'finished'];
@@ -38,7 +38,8 @@ onmessage = async ({data}) => {
             },
             takeLoaded: () => (messages ? messages.takeLoaded() : mirror?.takeLoaded() ?? null),
         };
-        result = messages ? await runProgramSuspending(options) : runProgram(options);
+        result = !messages ? runProgram(options)
+            : data.unwound ? await runProgramUnwound(options) : await runProgramSuspending(options);
     } catch (e) {
         result = {trap: 'the program could not run: ' + String(e && e.message || e)};
     }
