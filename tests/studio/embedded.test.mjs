@@ -4,7 +4,8 @@
 // parent is not), so programs wait suspended by the engine. In headless
 // Chromium: a program typed and run in the studio's frame, its picture
 // equal to the native replay, a click reaching it, Stop; the program's
-// page running with the native pixels and taking a click.
+// page running with the native pixels and taking a click; and that page on
+// a host without the headers or its service worker.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -106,6 +107,19 @@ test('the studio and a program\'s page run inside another site\'s page', async (
         assert.equal(differingPixels(await graphicsPicture(shown),
                                      nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(-100, 60);\n')), 0);
         assert.deepEqual(errors, []);
+
+        // The program's page on a host that sends no headers and has lost
+        // its service worker (sw.js answers 404): not isolated, it runs all
+        // the same.
+        fs.rmSync(path.join(pageDir, 'sw.js'));
+        const bare = await (await browser.createBrowserContext()).newPage(); // nothing kept from the frames
+        await bare.goto(program.origin + '/');
+        await bare.waitForFunction(`${CANVAS} && ${CANVAS}.getContext('2d').getImageData(297, 248, 1, 1).data[3] === 255`,
+                                   {timeout: 60000});
+        assert.equal(await bare.evaluate('crossOriginIsolated'), false);
+        assert.equal(await bare.evaluate("document.getElementById('dovra-status').textContent"), '');
+        await new Promise((r) => setTimeout(r, 300));
+        assert.equal(differingPixels(await graphicsPicture(bare), nativeReplay('examples/click_shapes/click_shapes', '')), 0);
     } finally {
         await browser.close();
         for (const server of servers) server.close();
