@@ -20,6 +20,7 @@ export class Editor {
         this.active = null;
         this.extensions = [
             basicSetup, cpp(), lintGutter(), EditorState.tabSize.of(4),
+            EditorView.contentAttributes.of({'aria-label': 'Source code'}),
             Prec.highest(keymap.of([{key: 'Mod-Enter', run: () => (onRun(), true)}])),
             EditorView.updateListener.of((update) => {
                 if (update.docChanged && this.active && !this.updating) {
@@ -28,6 +29,15 @@ export class Editor {
             }),
         ];
         this.view = new EditorView({parent: host, state: EditorState.create({doc: '', extensions: this.extensions})});
+        // The new-file button stands after the tab list, not in it: a tab
+        // list holds tabs only.
+        this.addButton = document.createElement('button');
+        this.addButton.className = 'tab add';
+        this.addButton.textContent = '+';
+        this.addButton.title = 'New file';
+        this.addButton.setAttribute('aria-label', 'New file');
+        this.addButton.onclick = () => this.onNewFile();
+        tabs.after(this.addButton);
     }
 
     // Shows a project's files, the first .cpp file (or `active`) in front.
@@ -120,12 +130,6 @@ export class Editor {
             tab.appendChild(close);
             bar.appendChild(tab);
         }
-        const add = document.createElement('button');
-        add.className = 'tab add';
-        add.textContent = '+';
-        add.title = 'New file';
-        add.onclick = () => this.onNewFile();
-        bar.appendChild(add);
     }
 
     // Marks the compiler's diagnostics of the file in front.

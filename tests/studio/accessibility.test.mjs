@@ -1,0 +1,55 @@
+// The studio checked by axe-core (from npm) in headless Chromium, in the
+// states a student meets: the editor, a program running, a compile error
+// shown, the program's Run menu open. No violation of serious or critical
+// impact may be found. What axe checks is the page's structure (names,
+// roles, contrast, focusable regions); it cannot tell whether a screen
+// reader's user can follow a session, which needs a person.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
+import {launch, serve} from '../web/devtools.mjs';
+import {ROOT, SITE, typeInto} from './support.mjs';
+
+const AXE = fs.readFileSync(path.join(ROOT, 'studio/node_modules/axe-core/axe.min.js'), 'utf8');
+let server, origin, browser, page;
+
+before(async () => {
+    ({server, origin} = await serve(SITE));
+    browser = await launch();
+    page = await browser.page();
+    await page.send('Emulation.setDeviceMetricsOverride', {width: 1366, height: 650, deviceScaleFactor: 1, mobile: false});
+    page.send('Page.navigate', {url: origin + '/'});
+    await page.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", 90);
+});
+
+after(async () => {
+    await browser?.close();
+    server?.close();
+});
+
+// The serious and critical violations axe finds now: ["rule: element", ...].
+async function violations() {
+    if (!await page.evaluate("typeof axe === 'object'")) await page.evaluate(AXE);
+    return JSON.parse(await page.evaluate(`axe.run(document, {resultTypes: ['violations']}).then((r) => JSON.stringify(
+        r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+            .flatMap((v) => v.nodes.map((n) => v.id + ': ' + n.target.join(' ')))))`));
+}
+
+test('axe finds nothing serious in the editor, a running program, a compile error, the Run menu', async () => {
+    assert.deepEqual(await violations(), [], 'the editor');
+
+    await page.evaluate("window.studio.firstFrameMs = null, document.getElementById('run').click()");
+    await page.waitFor("window.studio.firstFrameMs !== null", 60);
+    assert.deepEqual(await violations(), [], 'a program running');
+
+    await page.evaluate("document.querySelector('.dovra-menu-title').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}))");
+    await page.waitFor("!!document.querySelector('[role=menu]')", 5);
+    assert.deepEqual(await violations(), [], 'the Run menu open');
+    await page.evaluate("document.getElementById('stop').click()");
+
+    await typeInto(page, 'int main() {\n    int x = ;\n    return 0;\n}\n');
+    await page.evaluate("document.getElementById('run').click()");
+    await page.waitFor("/^It does not compile/.test(document.getElementById('status').textContent)", 60);
+    assert.deepEqual(await violations(), [], 'a compile error');
+});
