@@ -1,6 +1,7 @@
-// The studio checked by axe-core (from npm) in headless Chromium, in the
-// states a student meets: the editor, a program running, a compile error
-// shown, the program's Run menu open. No violation of serious or critical
+// The studio checked by axe-core (from npm) in headless Chromium on a
+// laptop's screen (1366 x 650 of page), in the states a student meets: the
+// editor, a program running (its graphics window brought into view), a
+// compile error shown, the program's Run menu open. No violation of serious or critical
 // impact may be found. What axe checks is the page's structure (names,
 // roles, contrast, focusable regions); it cannot tell whether a screen
 // reader's user can follow a session, which needs a person.
@@ -41,6 +42,11 @@ test('axe finds nothing serious in the editor, a running program, a compile erro
 
     await page.evaluate("window.studio.firstFrameMs = null, document.getElementById('run').click()");
     await page.waitFor("window.studio.firstFrameMs !== null", 60);
+    // Run brings the graphics window into view: on a laptop's screen it
+    // opens below the editor.
+    const box = JSON.parse(await page.evaluate(
+        "JSON.stringify(document.querySelector('canvas[aria-label=\"DOVRA Graphics\"]').getBoundingClientRect())"));
+    assert.ok(box.top >= 0 && box.bottom <= 650, JSON.stringify(box));
     assert.deepEqual(await violations(), [], 'a program running');
 
     await page.evaluate("document.querySelector('.dovra-menu-title').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}))");

@@ -524,6 +524,7 @@ async function run() {
     state.runStarted = performance.now();
     state.firstFrameMs = null;
     state.graphicsId = null;
+    state.graphicsInView = false;
     state.frames = [];
     $('run').disabled = true;
     status('Compiling…');
@@ -612,6 +613,12 @@ function programCall(name, args) {
     }
     if (name !== 'finished') state.view[name](...args);
     if (name === 'present' && state.frames.length < 8) state.frames.push(state.view.picture(args[0]));
+    if (name === 'present' && args[0] === state.graphicsId && !state.graphicsInView) {
+        // The run's first picture: its window is brought into view, however the page is laid out.
+        state.graphicsInView = true;
+        $('program').querySelector('canvas[aria-label="DOVRA Graphics"]')?.closest('.dovra-window')
+            ?.scrollIntoView({block: 'nearest', inline: 'nearest'});
+    }
 }
 
 function programOutput(stream, line) {
