@@ -43,6 +43,9 @@ const state = {
     verdict: null, // the grader's verdict (verdict.wasm), loaded at the first Check
     checking: false,
     cannotRun: null, // why programs cannot run in this browser, if they cannot
+    words: '', // the picture's list of drawings, as last heard
+    wordsSaid: null,
+    wordsTimer: null,
     base: null, // the kept version this tab's project was read as, or last saved as
     saving: Promise.resolve(), // the saves, one after the other
     channel: null, // tells the other tabs of this studio what was saved
@@ -543,7 +546,10 @@ async function run() {
     }
     state.lastCompile = {ms: compiled.ms, unwindMs: compiled.unwindMs ?? 0}; // for the figures
     state.view.clear();
-    state.runner.run(compiled.wasm, {fonts: state.fonts, script: new TextEncoder().encode(state.project.script)});
+    const describe = $('describe').checked;
+    $('picture-words').hidden = !describe;
+    $('picture-words').textContent = '';
+    state.runner.run(compiled.wasm, {fonts: state.fonts, script: new TextEncoder().encode(state.project.script), describe});
     $('stop').disabled = false;
     status(`Running (compiled in ${(compiled.ms / 1000).toFixed(1)} s).`);
     state.view.focus();
@@ -621,6 +627,26 @@ function programCall(name, args) {
     }
 }
 
+// The picture in words: the package's list of what is drawn, shown (and
+// read out by a screen reader, politely) at most once a second.
+const MOST_DRAWINGS_SAID = 50;
+function pictureWords(text) {
+    state.words = text;
+    if (state.wordsTimer) return; // said again when the second is over
+    const say = () => {
+        const lines = state.words.split('\n').filter((line) => line.trim());
+        const more = lines.length - MOST_DRAWINGS_SAID;
+        $('picture-words').textContent = !lines.length ? 'The picture is empty.'
+            : `The picture: ${lines.slice(0, MOST_DRAWINGS_SAID).join('; ')}${more > 0 ? `; and ${more} more` : ''}.`;
+        state.wordsSaid = state.words;
+        state.wordsTimer = setTimeout(() => {
+            state.wordsTimer = null;
+            if (state.words !== state.wordsSaid) say();
+        }, 1000);
+    };
+    say();
+}
+
 function programOutput(stream, line) {
     const row = document.createElement('div');
     row.className = 'message output ' + stream;
@@ -674,6 +700,9 @@ async function start() {
     });
     state.view = new ProgramView($('program'), (record) => state.runner && state.runner.send(record));
     $('run').onclick = run;
+    // Whether the picture is described is the student's choice, kept in this browser.
+    $('describe').checked = localStorage.getItem('dovra-describe') === 'on';
+    $('describe').onchange = () => localStorage.setItem('dovra-describe', $('describe').checked ? 'on' : 'off');
     $('stop').onclick = () => stop(true);
     $('projects').onchange = (e) => chooseProject(e.target.value);
     $('rename').onclick = renameProject;
@@ -780,6 +809,7 @@ async function start() {
         },
         call: programCall,
         output: programOutput,
+        drawings: pictureWords,
         script: (bytes) => {
             state.project.script = new TextDecoder('windows-1252').decode(bytes);
             projectChanged();

@@ -32,8 +32,9 @@ export class ProgramRunner {
     // Starts `wasm` (bytes or a WebAssembly.Module; made unwindable where
     // the route is WAIT_UNWOUND); input goes to it
     // through send(record). `files` are more files for its file system
-    // ({name: bytes}), `env` its environment (['NAME=value']).
-    run(wasm, {fonts, script, files = {}, env = []}) {
+    // ({name: bytes}), `env` its environment (['NAME=value']); with
+    // `describe`, events.drawings(text) hears the picture's list of drawings.
+    run(wasm, {fonts, script, files = {}, env = [], describe = false}) {
         this.stop();
         const shared = this.route === WAIT_SHARED;
         const buffer = shared ? createInputBuffer() : null;
@@ -47,13 +48,14 @@ export class ProgramRunner {
             if (data.type === 'call') this.events.call(data.call, data.args);
             else if (data.type === 'output') this.events.output?.(data.stream, data.line);
             else if (data.type === 'script') this.events.script?.(data.bytes);
+            else if (data.type === 'drawings') this.events.drawings?.(data.text);
             else if (data.type === 'ended') this.end(run, data.result);
         };
         worker.onerror = (e) => {
             if (this.program === run) this.end(run, {trap: 'the program could not run: ' + e.message});
         };
         worker.postMessage({type: 'run', wasm, fonts, script, files, env, input: buffer, mirror,
-                            unwound: this.route === WAIT_UNWOUND});
+                            unwound: this.route === WAIT_UNWOUND, describe});
     }
 
     end(run, result) {

@@ -98,7 +98,8 @@ export function describeTrap(error) {
 // null), which DOVRA.SCR becomes when the program next opens it. `keep`
 // names files at the root the program may write (a replay's list of
 // drawings): `onKept(name, bytes)` hears of each write, and the result's
-// `files` hands back each.
+// `files` hands back each. `onWait(timeoutMs)` hears of each wait of the
+// program, before it waits.
 export function runProgram(options) {
     const run = setUp(options);
     const instance = new WebAssembly.Instance(options.module, run.imports);
@@ -113,7 +114,10 @@ export const canSuspend = () => typeof WebAssembly.Suspending === 'function' && 
 // promise) and resumed after it. Resolves to what runProgram returns.
 export async function runProgramSuspending(options) {
     const run = setUp(options);
-    run.imports.dovra_studio.wait = new WebAssembly.Suspending((timeoutMs) => options.input.waitAsync(timeoutMs));
+    run.imports.dovra_studio.wait = new WebAssembly.Suspending((timeoutMs) => {
+        run.onWait(timeoutMs);
+        return options.input.waitAsync(timeoutMs);
+    });
     const instance = new WebAssembly.Instance(options.module, run.imports);
     const start = WebAssembly.promising(instance.exports._start);
     return run.finish(async () => {
@@ -148,6 +152,7 @@ export async function runProgramUnwound(options) {
             program.asyncify_stop_rewind(); // back in the wait, which is over
             return;
         }
+        run.onWait(timeoutMs);
         const room = program.dovra_studio_unwind_room();
         const view = new DataView(program.memory.buffer);
         view.setUint32(room, room + 8, true); // where the frames go, and where their room ends
@@ -179,7 +184,8 @@ export async function runProgramUnwound(options) {
 
 // A program's file system, WASI and imports, and how its run ends.
 function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, files = {}, input, page,
-                onOutput = () => {}, onScript = () => {}, takeLoaded = () => null, keep = [], onKept = () => {}}) {
+                onOutput = () => {}, onScript = () => {}, takeLoaded = () => null, keep = [], onKept = () => {},
+                onWait = () => {}}) {
     const fontFiles = new Directory(
         Object.entries(fonts).map(([name, bytes]) => [name, new File(bytes, {readonly: true})]));
     const scriptFile = new WatchedFile(script || new Uint8Array(0), (data) => onScript(data), takeLoaded);
@@ -236,6 +242,7 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
             return 1;
         },
         wait: (timeoutMs) => {
+            onWait(timeoutMs);
             if (input) input.wait(timeoutMs);
         },
         now_ms: () => performance.now(),
@@ -299,5 +306,5 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
         }
         return exitCode.then(ended, failed).finally(after);
     };
-    return {wasi, imports: {wasi_snapshot_preview1: wasi.wasiImport, dovra_studio: studio}, finish};
+    return {wasi, imports: {wasi_snapshot_preview1: wasi.wasiImport, dovra_studio: studio}, finish, onWait};
 }

@@ -11,6 +11,11 @@ import {runProgram, runProgramSuspending, runProgramUnwound} from './program.js'
 import {ScriptMirror} from './script_mirror.js';
 
 const CALLS = ['createWindow', 'showWindow', 'resizeWindow', 'destroyWindow', 'setMenu', 'finished'];
+// The list of drawings (the package's own descriptions of the picture), kept
+// when the page asks for it: posted when the program waits and the list has
+// changed, at most every quarter of a second while it animates.
+const DRAWINGS = 'drawings.txt';
+const DRAWINGS_EVERY_MS = 250;
 let messages = null; // the input that arrives as messages, while such a run runs
 
 onmessage = async ({data}) => {
@@ -24,6 +29,13 @@ onmessage = async ({data}) => {
                     [pixels.buffer, boxes.buffer]);
     const mirror = data.mirror ? new ScriptMirror(data.mirror) : null;
     if (!data.input) messages = new MessageInput();
+    let drawings = null; // the list as last written, not posted yet
+    let postedAt = -Infinity;
+    const postDrawings = () => {
+        postMessage({type: 'drawings', text: new TextDecoder().decode(drawings)});
+        drawings = null;
+        postedAt = performance.now();
+    };
     let result;
     try {
         const module = data.wasm instanceof WebAssembly.Module ? data.wasm : new WebAssembly.Module(data.wasm);
@@ -38,11 +50,25 @@ onmessage = async ({data}) => {
             },
             takeLoaded: () => (messages ? messages.takeLoaded() : mirror?.takeLoaded() ?? null),
         };
+        if (data.describe) {
+            Object.assign(options, {
+                env: [...options.env, 'DOVRA_DRAWINGS=/' + DRAWINGS], keep: [DRAWINGS],
+                onKept: (name, bytes) => {
+                    drawings = bytes;
+                },
+                onWait: (timeoutMs) => {
+                    const long = timeoutMs < 0 || timeoutMs >= DRAWINGS_EVERY_MS;
+                    if (drawings && (long || performance.now() - postedAt >= DRAWINGS_EVERY_MS)) postDrawings();
+                },
+            });
+        }
         result = !messages ? runProgram(options)
             : data.unwound ? await runProgramUnwound(options) : await runProgramSuspending(options);
     } catch (e) {
         result = {trap: 'the program could not run: ' + String(e && e.message || e)};
     }
+    if (drawings) postDrawings();
+    delete result.files;
     mirror?.markEnded();
     postMessage({type: 'ended', result});
 };
