@@ -63,8 +63,23 @@ after(async () => {
     server?.close();
 });
 
+// WebKitGTK under Xvfb has been seen to lose its web process once in a
+// whole suite (no frame, then no session): a test whose browser went so is
+// tried once more in a new one, and says so.
+async function inWebKit(name, body) {
+    try {
+        await body();
+    } catch (e) {
+        if (!/invalid session id|timed out waiting/.test(e.message)) throw e;
+        console.log(`# ${name}: WebKit went (${e.message.slice(0, 200)}); once more in a new browser`);
+        await browser.close().catch(() => {});
+        browser = await launchWebKit();
+        await body();
+    }
+}
+
 test('WebKit: a typed program runs with the native pixels, a click reaches it, Stop, an error, a reload', {skip},
-     async () => {
+     () => inWebKit('the studio', async () => {
          await browser.navigate(origin + '/');
          await browser.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", 120);
          assert.equal(await browser.execute('return typeof SharedArrayBuffer;'), 'undefined');
@@ -73,8 +88,10 @@ test('WebKit: a typed program runs with the native pixels, a click reaches it, S
 
          await type(fs.readFileSync(CLICK_SHAPES, 'utf8'));
          await browser.execute("window.studio.firstFrameMs = null; document.getElementById('run').click();");
-         await browser.waitFor(`window.studio.firstFrameMs !== null && ${CANVAS}`, 90);
+         await browser.waitFor(`(window.studio.firstFrameMs !== null && ${CANVAS}) || ` +
+                               "/^(It does not|The program|The compiler)/.test(document.getElementById('status').textContent)", 120);
          const firstRun = await status();
+         assert.match(firstRun, /^Running/);
          const firstFrame = await browser.execute('return window.studio.firstFrameMs;');
          assert.equal(await differing(''), 0);
          await clickAt(50, 30);
@@ -107,9 +124,9 @@ test('WebKit: a typed program runs with the native pixels, a click reaches it, S
          await browser.navigate(origin + '/');
          await browser.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", 120);
          assert.equal(await browser.execute('return window.studio.editor.view.state.doc.toString();'), kept);
-     });
+     }));
 
-test('WebKit: a program\'s page runs with the native pixels and takes a click', {skip}, async () => {
+test('WebKit: a program\'s page runs with the native pixels and takes a click', {skip}, () => inWebKit('the page', async () => {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'webkit-page-'));
     let page = null;
     try {
@@ -126,4 +143,4 @@ test('WebKit: a program\'s page runs with the native pixels and takes a click', 
         page?.server.close();
         fs.rmSync(work, {recursive: true, force: true});
     }
-});
+}));

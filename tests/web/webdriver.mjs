@@ -76,7 +76,12 @@ export async function launchWebKit() {
                     // the page was loading again
                 }
                 if (value) return value;
-                if (Date.now() > until) throw new Error(`timed out waiting for ${expression}`);
+                if (Date.now() > until) {
+                    // What the page said meanwhile, if it still answers.
+                    const said = await browser.execute("return document.getElementById('status')?.textContent ?? " +
+                                                       "document.body?.innerText?.slice(0, 300);").catch((e) => e.message);
+                    throw new Error(`timed out waiting for ${expression} (the page: ${JSON.stringify(said)})`);
+                }
                 await new Promise((r) => setTimeout(r, 100));
             }
         },

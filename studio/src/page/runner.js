@@ -13,6 +13,15 @@ export class Runner extends ProgramRunner {
         this.pending = new Map();
         this.nextId = 1;
         this.compiler.onmessage = ({data}) => this.fromCompiler(data);
+        // A compiler worker that fails outside a compile's own handling
+        // (an error it did not catch) fails the compiles under way, which
+        // would otherwise wait for ever.
+        this.compiler.onerror = (event) => {
+            event.preventDefault();
+            const message = 'the compiler stopped: ' + (event.message || 'its worker failed') + '; press Run again';
+            for (const [id, resolve] of this.pending) resolve({type: 'failed', id, message});
+            this.pending.clear();
+        };
         this.compiler.postMessage({type: 'load'});
     }
 
