@@ -16,7 +16,7 @@ import path from 'node:path';
 import {after, before, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import {launch, serve} from '../web/devtools.mjs';
-import {ROOT, SITE, differingPixels, nativeReplay, openExample, typeInto} from './support.mjs';
+import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay, openExample, typeInto} from './support.mjs';
 
 const {unzipSync} = await import(pathToFileURL(path.join(ROOT, 'studio/node_modules/fflate/esm/index.mjs')).href);
 const CLICK_SHAPES = fs.readFileSync(path.join(ROOT, 'examples/click_shapes/click_shapes.cpp'), 'utf8');
@@ -39,18 +39,7 @@ async function run({frame = true} = {}) {
     return status();
 }
 
-// The graphics window's canvas as {width, height, pixels 0xRRGGBB}.
-async function picture() {
-    const json = await page.evaluate(`(() => {
-        const c = ${canvas()};
-        const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-        const pixels = [];
-        for (let i = 0; i < data.length; i += 4) pixels.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
-        return JSON.stringify({width: c.width, height: c.height, pixels});
-    })()`);
-    const p = JSON.parse(json);
-    return {width: p.width, height: p.height, pixels: Uint32Array.from(p.pixels)};
-}
+const picture = () => graphicsPicture(page);
 
 // A click at package coordinates (x, y) in the graphics window.
 async function clickAt(x, y) {
