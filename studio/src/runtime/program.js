@@ -106,8 +106,18 @@ export function runProgram(options) {
     return run.finish(() => run.wasi.start(instance), instance);
 }
 
-// Whether this engine can suspend a program in its wait (runProgramSuspending).
-export const canSuspend = () => typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
+// The exit code of a run that `start()` (a promise) makes of `instance`,
+// as WASI.start() gives it of a run it makes itself.
+async function exitCodeOf(wasi, instance, start) {
+    wasi.inst = instance;
+    try {
+        await start();
+        return 0;
+    } catch (e) {
+        if (e instanceof WASIProcExit) return e.code;
+        throw e;
+    }
+}
 
 // As runProgram, for input that arrives as messages to this thread: the
 // program is suspended in its wait (`input.waitAsync(timeoutMs)`, a
@@ -120,16 +130,7 @@ export async function runProgramSuspending(options) {
     });
     const instance = new WebAssembly.Instance(options.module, run.imports);
     const start = WebAssembly.promising(instance.exports._start);
-    return run.finish(async () => {
-        run.wasi.inst = instance; // as WASI.start() does
-        try {
-            await start();
-            return 0;
-        } catch (e) {
-            if (e instanceof WASIProcExit) return e.code;
-            throw e;
-        }
-    }, instance);
+    return run.finish(() => exitCodeOf(run.wasi, instance, start), instance);
 }
 
 // The states of a program made unwindable (binaryen's Asyncify) besides
@@ -165,21 +166,15 @@ export async function runProgramUnwound(options) {
     if (typeof program.asyncify_start_unwind !== 'function' || typeof program.dovra_studio_unwind_room !== 'function') {
         throw new Error('this program was not made to unwind at its wait');
     }
-    return run.finish(async () => {
-        run.wasi.inst = instance; // as WASI.start() does
-        try {
-            for (;;) {
-                program._start();
-                if (program.asyncify_get_state() !== UNWINDING) return 0;
-                program.asyncify_stop_unwind();
-                await waiting;
-                program.asyncify_start_rewind(program.dovra_studio_unwind_room());
-            }
-        } catch (e) {
-            if (e instanceof WASIProcExit) return e.code;
-            throw e;
+    return run.finish(() => exitCodeOf(run.wasi, instance, async () => {
+        for (;;) {
+            program._start();
+            if (program.asyncify_get_state() !== UNWINDING) return;
+            program.asyncify_stop_unwind();
+            await waiting;
+            program.asyncify_start_rewind(program.dovra_studio_unwind_room());
         }
-    }, instance);
+    }), instance);
 }
 
 // A program's file system, WASI and imports, and how its run ends.
