@@ -9,26 +9,13 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
-import {launch, serve} from '../web/devtools.mjs';
-import {ROOT, SITE, typeInto} from './support.mjs';
+import {test} from 'node:test';
+import {ROOT, typeInto} from './support.mjs';
+import {studioBrowser} from './studio_page.mjs';
 
 const AXE = fs.readFileSync(path.join(ROOT, 'studio/node_modules/axe-core/axe.min.js'), 'utf8');
-let server, origin, browser, page;
-
-before(async () => {
-    ({server, origin} = await serve(SITE));
-    browser = await launch();
-    page = await browser.page();
-    await page.send('Emulation.setDeviceMetricsOverride', {width: 1366, height: 650, deviceScaleFactor: 1, mobile: false});
-    page.send('Page.navigate', {url: origin + '/'});
-    await page.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", 90);
-});
-
-after(async () => {
-    await browser?.close();
-    server?.close();
-});
+const held = studioBrowser({width: 1366, height: 650});
+let page; // held.page, once the tests run
 
 // The serious and critical violations axe finds now: ["rule: element", ...].
 async function violations() {
@@ -39,12 +26,12 @@ async function violations() {
 }
 
 test('axe finds nothing serious in the editor, a running program, a compile error, the Run menu', async () => {
+    page = held.page;
     assert.deepEqual(await violations(), [], 'the editor');
 
     await page.evaluate("window.studio.firstFrameMs = null, document.getElementById('run').click()");
     await page.waitFor("window.studio.firstFrameMs !== null", 60);
-    // Run brings the graphics window into view: on a laptop's screen it
-    // opens below the editor.
+    // Run brings the graphics window into view (here, beside the editor).
     const box = JSON.parse(await page.evaluate(
         "JSON.stringify(document.querySelector('canvas[aria-label=\"DOVRA Graphics\"]').getBoundingClientRect())"));
     assert.ok(box.top >= 0 && box.bottom <= 650, JSON.stringify(box));

@@ -5,21 +5,10 @@
 // shared memory, or without a way to suspend a program, still runs
 // programs: browser_suspended.test.mjs, browser_unwound.test.mjs.)
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
-import {launch, serve} from '../web/devtools.mjs';
-import {SITE} from './support.mjs';
+import {test} from 'node:test';
+import {studioBrowser} from './studio_page.mjs';
 
-let server, origin, browser;
-
-before(async () => {
-    ({server, origin} = await serve(SITE));
-    browser = await launch();
-});
-
-after(async () => {
-    await browser?.close();
-    server?.close();
-});
+const held = studioBrowser();
 
 // [what is missing, the script that takes it away, what the page says]
 const CASES = [
@@ -33,10 +22,10 @@ const CASES = [
 
 test('each missing capability is said in one line, and Run stays off', async () => {
     for (const [what, script, said] of CASES) {
-        const page = await browser.page();
+        const page = await held.browser.page();
         try {
             await page.send('Page.addScriptToEvaluateOnNewDocument', {source: script});
-            page.send('Page.navigate', {url: origin + '/'});
+            page.send('Page.navigate', {url: held.origin + '/'});
             await page.waitFor("window.studio && /^Programs cannot run|^Ready/.test(document.getElementById('status').textContent)", 60);
             const status = await page.evaluate("document.getElementById('status').textContent");
             assert.match(status, said, what);

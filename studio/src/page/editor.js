@@ -1,17 +1,22 @@
 // The editor: CodeMirror 6 with C++ highlighting, one tab per file of the
 // project (each file keeps its own undo history), compiler diagnostics as
-// marks at their lines, and Ctrl+Enter to run.
+// marks at their lines, and Ctrl+Enter to run. Tab indents; Escape, then
+// Tab, moves the keyboard on (CodeMirror's way out). The tabs answer the
+// arrow keys, and Delete removes a tab's file.
 import {EditorView, basicSetup} from 'codemirror';
 import {cpp} from '@codemirror/lang-cpp';
+import {indentUnit} from '@codemirror/language';
 import {lintGutter, setDiagnostics} from '@codemirror/lint';
 import {EditorState, Prec} from '@codemirror/state';
+import {indentWithTab} from '@codemirror/commands';
 import {keymap} from '@codemirror/view';
 
 export class Editor {
     // tabs: the element for the tab bar; host: the editor's element;
     // onChange(name, text) after each edit; onRun() for Ctrl+Enter;
-    // onTabs(names, active) when the tabs change.
-    constructor({tabs, host, onChange, onRun, onNewFile, onRemoveFile}) {
+    // onTabs(names, active) when the tabs change; `help`, the id of the
+    // text that tells its keys.
+    constructor({tabs, host, help, onChange, onRun, onNewFile, onRemoveFile}) {
         this.tabsElement = tabs;
         this.onChange = onChange;
         this.onNewFile = onNewFile;
@@ -19,9 +24,10 @@ export class Editor {
         this.states = new Map();
         this.active = null;
         this.extensions = [
-            basicSetup, cpp(), lintGutter(), EditorState.tabSize.of(4),
-            EditorView.contentAttributes.of({'aria-label': 'Source code'}),
+            basicSetup, cpp(), lintGutter(), EditorState.tabSize.of(4), indentUnit.of('    '),
+            EditorView.contentAttributes.of({'aria-label': 'Source code', ...(help ? {'aria-describedby': help} : {})}),
             Prec.highest(keymap.of([{key: 'Mod-Enter', run: () => (onRun(), true)}])),
+            keymap.of([indentWithTab]),
             EditorView.updateListener.of((update) => {
                 if (update.docChanged && this.active && !this.updating) {
                     this.onChange(this.active, update.state.doc.toString());
@@ -118,7 +124,9 @@ export class Editor {
             tab.title = name;
             tab.setAttribute('role', 'tab');
             tab.setAttribute('aria-selected', String(name === this.active));
+            tab.setAttribute('aria-keyshortcuts', 'Delete');
             tab.onclick = () => this.show(name);
+            tab.onkeydown = (e) => this.tabKey(e, name);
             const close = document.createElement('span');
             close.className = 'close';
             close.textContent = '×';
@@ -129,6 +137,23 @@ export class Editor {
             };
             tab.appendChild(close);
             bar.appendChild(tab);
+        }
+    }
+
+    // Left and right arrows (Home, End) show the file beside (first, last),
+    // the keyboard staying on the tabs; Delete removes the file.
+    tabKey(event, name) {
+        const names = this.names();
+        const at = names.indexOf(name);
+        const to = {ArrowLeft: at - 1, ArrowRight: at + 1, Home: 0, End: names.length - 1}[event.key];
+        if (event.key === 'Delete') {
+            event.preventDefault();
+            this.onRemoveFile(name);
+            this.tabsElement.querySelector('.tab.active')?.focus();
+        } else if (to !== undefined && !event.altKey && !event.ctrlKey && !event.metaKey) {
+            event.preventDefault();
+            this.show(names[(to + names.length) % names.length]);
+            this.tabsElement.querySelector('.tab.active')?.focus();
         }
     }
 

@@ -15,8 +15,9 @@ import {decodeProject, encodeProject} from '../projects/share.js';
 import {openStore} from '../projects/store.js';
 import {addFiles, projectZip, submissionZip} from '../projects/zip.js';
 import {AssignmentView} from './assignment_view.js';
-import {Editor} from './editor.js';
 import {missingCapability} from './capabilities.js';
+import {Editor} from './editor.js';
+import {wireFileButtons} from './file_buttons.js';
 import {ensureIsolation} from './isolation.js';
 import {ProgramView} from './program_view.js';
 import {CLOSE_GRACE_MS} from './program_runner.js';
@@ -53,6 +54,7 @@ const state = {
     fonts: null,
     runner: null,
     view: null,
+    compiling: false, // a Run's compile under way
     runStarted: 0,
     firstFrameMs: null,
     frames: [], // the first pictures of a run
@@ -522,17 +524,25 @@ function showMessages(output, diagnostics) {
 }
 
 async function run() {
-    if (!state.runner) return;
+    if (!state.runner || state.compiling) return;
     stop(false);
     state.runStarted = performance.now();
     state.firstFrameMs = null;
     state.graphicsId = null;
     state.graphicsInView = false;
     state.frames = [];
-    $('run').disabled = true;
+    // Run waits while compiling, keeping the keyboard (a disabled button
+    // would drop it to the page's start).
+    state.compiling = true;
+    $('run').setAttribute('aria-disabled', 'true');
     status('Compiling…');
-    const compiled = await state.runner.compile({...state.project.files});
-    $('run').disabled = false;
+    let compiled;
+    try {
+        compiled = await state.runner.compile({...state.project.files});
+    } finally {
+        state.compiling = false;
+        $('run').removeAttribute('aria-disabled');
+    }
     if (compiled.type === 'failed') {
         status('The compiler failed: ' + compiled.message, 'error');
         return;
@@ -545,6 +555,9 @@ async function run() {
         return;
     }
     state.lastCompile = {ms: compiled.ms, unwindMs: compiled.unwindMs ?? 0}; // for the figures
+    // The last run's windows go; their room is kept until the new run's
+    // first picture, so that the editor beside them does not jump.
+    $('program').style.minWidth = $('program').offsetWidth + 'px';
     state.view.clear();
     const describe = $('describe').checked;
     $('picture-words').hidden = !describe;
@@ -584,6 +597,7 @@ function ended(result) {
         return;
     }
     $('stop').disabled = true;
+    $('program').style.minWidth = '';
     const text = result.trap ? result.trap.replace(/^t/, 'T') + '.'
         : result.exitCode === 0 ? 'The program ended.' : `The program ended with exit code ${result.exitCode}.`;
     state.view.ended(text);
@@ -622,6 +636,7 @@ function programCall(name, args) {
     if (name === 'present' && args[0] === state.graphicsId && !state.graphicsInView) {
         // The run's first picture: its window is brought into view, however the page is laid out.
         state.graphicsInView = true;
+        $('program').style.minWidth = '';
         $('program').querySelector('canvas[aria-label="DOVRA Graphics"]')?.closest('.dovra-window')
             ?.scrollIntoView({block: 'nearest', inline: 'nearest'});
     }
@@ -663,7 +678,7 @@ async function start() {
     await ensureIsolation({latestAddress: () => tabRecord()?.address});
     const problem = missingCapability();
     state.editor = new Editor({
-        tabs: $('tabs'), host: $('editor'), onRun: run, onNewFile: newFile, onRemoveFile: removeFile,
+        tabs: $('tabs'), host: $('editor'), help: 'keys-help', onRun: run, onNewFile: newFile, onRemoveFile: removeFile,
         onChange: (name, text) => {
             state.project.files[name] = text;
             projectChanged();
@@ -698,7 +713,8 @@ async function start() {
         if (assignment) openAssignmentFile(assignment);
         else upload(files);
     });
-    state.view = new ProgramView($('program'), (record) => state.runner && state.runner.send(record));
+    state.view = new ProgramView($('program'), (record) => state.runner && state.runner.send(record),
+                                 {others: $('program-others')});
     $('run').onclick = run;
     // Whether the picture is described is the student's choice, kept in this browser.
     $('describe').checked = localStorage.getItem('dovra-describe') === 'on';
@@ -717,6 +733,7 @@ async function start() {
         }
     };
     $('script-download').onclick = () => download('DOVRA.SCR', state.project.script, 'text/plain');
+    wireFileButtons();
     $('script-load').onchange = async (e) => {
         const file = e.target.files[0];
         e.target.value = '';

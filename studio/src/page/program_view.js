@@ -42,6 +42,9 @@ const PUNCTUATION_CODES = {
     Semicolon: 0xBA, Equal: 0xBB, Comma: 0xBC, Minus: 0xBD, Period: 0xBE, Slash: 0xBF,
     Backquote: 0xC0, BracketLeft: 0xDB, Backslash: 0xDC, BracketRight: 0xDD, Quote: 0xDE,
 };
+// How long after Escape a Tab leaves the program's window (ms).
+const LEAVING_MS = 2000;
+const MODIFIERS = ['Shift', 'Control', 'Alt', 'Meta'];
 // Characters that Windows types for these keys.
 const KEY_CHARACTERS = {Backspace: 8, Tab: 9, Enter: 13, Escape: 27};
 
@@ -104,35 +107,54 @@ function labelled(parent, text) {
 }
 
 export class ProgramView {
-    // `send(record)` delivers one input record (9 ints) to the program.
-    constructor(container, send) {
+    // `send(record)` delivers one input record (9 ints) to the program. The
+    // run's first window (the package's graphics window) goes into
+    // `container`; later ones (its text window) into `others` when given,
+    // an element the page lays out apart.
+    constructor(container, send, {others = null} = {}) {
         this.container = container;
+        this.others = others;
         this.send = send;
         this.windows = new Map();
         this.openMenu = null;
         this.isEnded = false;
         this.keysDown = new Map(); // virtual key -> the window that saw it go down
         this.focusWanted = null;   // focus() before any window was shown: {from}
+        this.escapedAt = -Infinity; // when Escape went down, the last key the view saw
 
-        container.classList.add('dovra-view');
-        container.textContent = '';
+        const hosts = [container, others].filter(Boolean);
+        for (const place of hosts) {
+            place.classList.add('dovra-view');
+            place.textContent = '';
+        }
         this.host = element('div', 'dovra-windows', container);
+        this.otherHost = others ? element('div', 'dovra-windows', others) : this.host;
         this.status = element('p', 'dovra-status', container);
         this.status.setAttribute('role', 'status');
         this.status.hidden = true;
 
-        container.addEventListener('keydown', (event) => this.keyDown(event));
-        container.addEventListener('keyup', (event) => this.keyUp(event));
-        container.addEventListener('focusout', (event) => {
-            if (!container.contains(event.relatedTarget)) this.leave();
-        });
-        container.addEventListener('mousedown', (event) => {
-            const open = this.openMenu;
-            if (open && !open.popup.contains(event.target) && !open.window.menuBar.contains(event.target)) {
-                this.closeMenu();
+        for (const place of hosts) {
+            place.addEventListener('keydown', (event) => this.keyDown(event));
+            place.addEventListener('keyup', (event) => this.keyUp(event));
+            place.addEventListener('focusout', (event) => {
+                if (!hosts.some((h) => h.contains(event.relatedTarget))) this.leave();
+            });
+            place.addEventListener('mousedown', (event) => {
+                const open = this.openMenu;
+                if (open && !open.popup.contains(event.target) && !open.window.menuBar.contains(event.target)) {
+                    this.closeMenu();
+                }
+            });
+        }
+        this.watchScale();
+        // A picture shown smaller than its pixels is smoothed, so that thin
+        // lines stay seen; at its size or larger, each pixel stays sharp.
+        this.shrunk = new ResizeObserver((entries) => {
+            for (const entry of entries) {
+                const canvas = entry.target;
+                canvas.classList.toggle('dovra-shrunk', canvas.clientWidth < canvas.width / canvas.dovraScale - 0.5);
             }
         });
-        this.watchScale();
     }
 
     // ---- The program's calls ----
@@ -140,7 +162,7 @@ export class ProgramView {
     createWindow(id, title, width, height) {
         if (this.windows.has(id)) this.destroyWindow(id);
         const w = {id, title: cp1252Text(title), width, height, image: null, menus: []};
-        w.panel = element('section', 'dovra-window', this.host);
+        w.panel = element('section', 'dovra-window', this.host.firstChild ? this.otherHost : this.host);
         w.panel.hidden = true;
         w.panel.tabIndex = -1;
         w.panel.setAttribute('aria-label', w.title);
@@ -166,6 +188,7 @@ export class ProgramView {
         w.canvas.setAttribute('aria-label', w.title);
         w.source = document.createElement('canvas');
         w.canvas.addEventListener('mousedown', (event) => this.canvasDown(w, event));
+        this.shrunk.observe(w.canvas);
         this.windows.set(id, w);
         this.sizeCanvas(w);
     }
@@ -182,7 +205,8 @@ export class ProgramView {
             const other = this.graphicsWindow(false);
             if (other) other.canvas.focus({preventScroll: true});
         }
-        if (visible && this.focusWanted && document.activeElement === this.focusWanted.from) {
+        const wanted = this.focusWanted;
+        if (visible && wanted && (document.activeElement === wanted.from || document.activeElement === wanted.holder)) {
             this.focus();
         }
     }
@@ -201,6 +225,7 @@ export class ProgramView {
         const w = this.windows.get(id);
         if (!w) return;
         if (this.openMenu && this.openMenu.window === w) this.closeMenu();
+        this.shrunk.unobserve(w.canvas);
         w.panel.remove();
         this.windows.delete(id);
     }
@@ -288,6 +313,7 @@ export class ProgramView {
         this.focusWanted = null;
         this.container.classList.add('dovra-ended');
         for (const w of this.windows.values()) w.closeBox.disabled = true;
+        this.others?.classList.add('dovra-ended');
         this.status.textContent = message || '';
         this.status.hidden = !message;
     }
@@ -300,25 +326,29 @@ export class ProgramView {
         this.keysDown.clear();
         this.focusWanted = null;
         this.container.classList.remove('dovra-ended');
+        this.others?.classList.remove('dovra-ended');
         this.status.textContent = '';
         this.status.hidden = true;
     }
 
-    // Gives the graphics window the keyboard; before it is shown, gives it
-    // when it appears, unless the keyboard went elsewhere meanwhile.
+    // Gives the graphics window (the one with a menu bar) the keyboard;
+    // before it is shown, gives it when it appears, unless the keyboard
+    // went elsewhere meanwhile. A window without a menu shown first (the
+    // text window) holds the keyboard only until the graphics window shows.
     focus() {
         const w = this.graphicsWindow(false);
-        if (w) {
+        if (w) w.canvas.focus({preventScroll: true});
+        if (w && w.menus.length) {
             this.focusWanted = null;
-            w.canvas.focus({preventScroll: true});
         } else if (!this.isEnded) {
-            this.focusWanted = {from: document.activeElement};
+            this.focusWanted = {from: this.focusWanted?.from ?? document.activeElement, holder: w?.canvas};
         }
     }
 
     // Lets go of the browser's display-scale watch (the view is thrown away).
     dispose() {
         this.clear();
+        this.shrunk.disconnect();
         window.removeEventListener('resize', this.rescale);
         this.scaleQuery.removeEventListener('change', this.rescale);
     }
@@ -328,13 +358,16 @@ export class ProgramView {
     sizeCanvas(w) {
         const scale = deviceScale();
         w.scale = scale;
+        w.canvas.dovraScale = scale;
         w.canvas.width = w.width * scale;
         w.canvas.height = w.height * scale;
-        w.canvas.style.width = w.width + 'px';
-        w.canvas.style.height = w.height + 'px';
         // The panel is as wide as the client area, as a window's frame is:
-        // a long title is cut short and the menu bar wraps.
+        // a long title is cut short and the menu bar wraps. Where the page
+        // is narrower, the panel and its picture shrink to fit (the canvas
+        // follows the panel's width at the picture's proportions); clicks
+        // are counted in the picture's own pixels all the same.
         w.panel.style.width = w.width + 'px';
+        w.panel.style.setProperty('--client-ratio', `${w.width} / ${w.height}`);
         w.context = w.canvas.getContext('2d', {alpha: false});
         w.context.imageSmoothingEnabled = false;
     }
@@ -385,10 +418,14 @@ export class ProgramView {
         // The position first: focusing may scroll the page. A canvas whose
         // box the page's layout puts between two pixels is drawn from the
         // whole pixel nearest its corner: the pixels are counted from there.
+        // A position in whole page pixels stands for the pixel's middle:
+        // in a picture drawn smaller than its pixels, the picture's pixel
+        // there is the one most of that page pixel shows.
         const r = w.canvas.getBoundingClientRect();
         const left = Math.round(r.left), top = Math.round(r.top);
-        const x = Math.floor((event.clientX - left) * w.width / (Math.round(r.right) - left));
-        const y = Math.floor((event.clientY - top) * w.height / (Math.round(r.bottom) - top));
+        const middle = (v) => (Number.isInteger(v) ? v + 0.5 : v);
+        const x = Math.floor((middle(event.clientX) - left) * w.width / (Math.round(r.right) - left));
+        const y = Math.floor((middle(event.clientY) - top) * w.height / (Math.round(r.bottom) - top));
         this.closeMenu();
         w.canvas.focus({preventScroll: true});
         event.preventDefault();
@@ -413,6 +450,13 @@ export class ProgramView {
         }
         const w = this.graphicsWindow();
         if (!w) return;
+        // Tab is the program's key, but Escape and then Tab (as in the
+        // editor) let the keyboard leave the window: it is never caught.
+        if (event.key === 'Tab' && performance.now() - this.escapedAt < LEAVING_MS) {
+            this.escapedAt = -Infinity;
+            return;
+        }
+        if (!MODIFIERS.includes(event.key)) this.escapedAt = event.key === 'Escape' ? performance.now() : -Infinity;
         if (event.altKey && !event.ctrlKey && event.key.length === 1) {
             // Alt with a mnemonic opens that menu of the bar, as on Windows.
             const letter = event.key.toLowerCase();

@@ -8,6 +8,7 @@
 // DOVRA_REPLAY does, and the page's body then says how the run ended
 // (data-exit-code).
 import {WAIT_UNWOUND, missingCapability, waitRoute} from '../page/capabilities.js';
+import {wireFileButtons} from '../page/file_buttons.js';
 import {ensureIsolation} from '../page/isolation.js';
 import {ProgramRunner} from '../page/program_runner.js';
 import {ProgramView} from '../page/program_view.js';
@@ -139,6 +140,7 @@ async function start() {
                                     new URL('program_worker.js', document.baseURI));
     page.view = new ProgramView($('dovra-windows'), (record) => page.runner.send(record));
     $('script-download').onclick = downloadScript;
+    wireFileButtons();
     $('script-load').onchange = (event) => {
         const file = event.target.files[0];
         event.target.value = '';
