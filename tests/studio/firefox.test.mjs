@@ -1,7 +1,8 @@
 // The studio's smoke path in Firefox ESR, driven over WebDriver BiDi
 // (puppeteer-core): the page isolated by its service worker, a program typed
 // into the editor compiled and run, its picture equal to the native replay,
-// and a click reaching its wait. And the Check: an assignment opened from
+// and a click reaching its wait, also on a phone's screen, where the picture
+// is drawn smaller. And the Check: an assignment opened from
 // its address, two programs checked, each judged as the class grader judges it.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -10,7 +11,7 @@ import path from 'node:path';
 import {test} from 'node:test';
 import {serve} from '../web/devtools.mjs';
 import {SUBMISSIONS, assertSameVerdicts, gradeClass, inWorkFolder, makeAssignment, needsRoot} from './assignment_fixture.mjs';
-import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay} from './support.mjs';
+import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay, pagepoint} from './support.mjs';
 
 // puppeteer-core, from the studio's npm packages.
 const puppeteer = createRequire(path.join(ROOT, 'studio', 'package.json'))('puppeteer-core');
@@ -51,6 +52,24 @@ test('Firefox ESR: a typed program runs with the native pixels, and a click reac
         await page.mouse.click(box.x + 297 + 50, box.y + 248 - 30);
         await page.waitForFunction(`${CANVAS}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200`, {timeout: 10000});
         assert.equal(differingPixels(await graphicsPicture(page), nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n')), 0);
+
+        // On a laptop's screen the picture stands beside the editor; on a
+        // phone's it is drawn smaller, and a click lands where it means.
+        await page.setViewport({width: 1366, height: 650});
+        await page.waitForFunction(`${CANVAS}.getBoundingClientRect().left >= document.getElementById('editor').getBoundingClientRect().right`,
+                                   {timeout: 5000});
+        await page.setViewport({width: 390, height: 844});
+        await page.waitForFunction(`${CANVAS}.getBoundingClientRect().width < ${CANVAS}.width`, {timeout: 5000});
+        await page.evaluate(`${CANVAS}.scrollIntoView()`);
+        const {at, under} = await pagepoint(page, -100, -60);
+        await page.mouse.click(...at);
+        const script = `DOVRA_MOUSE(50, 30);\nDOVRA_MOUSE(${under[0]}, ${under[1]});\n`;
+        const wanted = nativeReplay('examples/click_shapes/click_shapes', script);
+        const end = Date.now() + 10000;
+        while (differingPixels(await graphicsPicture(page), wanted) !== 0) {
+            assert.ok(Date.now() < end, `the picture is not the native one after ${script}`);
+            await new Promise((r) => setTimeout(r, 200));
+        }
     } finally {
         await browser.close();
         server.close();

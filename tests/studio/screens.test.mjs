@@ -9,7 +9,7 @@
 // menu, Stop and the file tabs.
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
-import {openExample} from './support.mjs';
+import {openExample, pagepoint} from './support.mjs';
 import {studioBrowser, studioPage} from './studio_page.mjs';
 
 const held = studioBrowser();
@@ -20,26 +20,6 @@ const box = async (page, selector) => JSON.parse(await page.evaluate(
 const GRAPHICS = 'canvas[aria-label="DOVRA Graphics"]';
 const CANVAS = `document.querySelector('${GRAPHICS}')`;
 const words = (page) => page.evaluate("document.getElementById('picture-words').textContent");
-
-// Where to click for the package's point (x, y) of the graphics window,
-// however large its picture is drawn: the whole page pixel (as a mouse or
-// a finger gives) nearest that point's pixel, and the package's point
-// under that page pixel's middle, which the program must get. The
-// package's (0, 0) is the client area's middle pixel, y upwards.
-async function pagepoint(page, x, y) {
-    const [width, height] = await page.evaluate(`[${CANVAS}.width, ${CANVAS}.height]`);
-    const r = await box(page, GRAPHICS);
-    const left = Math.round(r.left), top = Math.round(r.top);
-    const shownWidth = Math.round(r.right) - left, shownHeight = Math.round(r.bottom) - top;
-    const column = Math.floor(width / 2) + x, row = Math.floor(height / 2) - y;
-    const across = Math.round((column + 0.5) * shownWidth / width - 0.5);
-    const down = Math.round((row + 0.5) * shownHeight / height - 0.5);
-    const under = [Math.floor((across + 0.5) * width / shownWidth) - Math.floor(width / 2),
-                   Math.floor(height / 2) - Math.floor((down + 0.5) * height / shownHeight)];
-    // A page pixel shows less than two of the picture's: it lands next to the point at worst.
-    assert.ok(Math.abs(under[0] - x) <= 1 && Math.abs(under[1] - y) <= 1, `(${x},${y}) is not near (${under})`);
-    return {at: [left + across, top + down], under};
-}
 
 // Runs the project and waits for its picture, described in words.
 async function runAndDescribe(page, press) {

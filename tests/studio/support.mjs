@@ -116,6 +116,29 @@ export async function graphicsPicture(target) {
     return {width: p.width, height: p.height, pixels: Uint32Array.from(p.pixels)};
 }
 
+// Where to click for the package's point (x, y) of the graphics window,
+// however large its picture is drawn: the whole page pixel (as a mouse or
+// a finger gives) nearest that point's pixel, and the package's point
+// under that page pixel's middle, which the program must get. The
+// package's (0, 0) is the client area's middle pixel, y upwards. `target`
+// is a page or frame, as for graphicsPicture.
+export async function pagepoint(target, x, y) {
+    const canvas = 'document.querySelector(\'canvas[aria-label="DOVRA Graphics"]\')';
+    const [width, height] = await target.evaluate(`[${canvas}.width, ${canvas}.height]`);
+    const r = await target.evaluate(`(() => { const r = ${canvas}.getBoundingClientRect();
+        return {left: r.left, top: r.top, right: r.right, bottom: r.bottom}; })()`);
+    const left = Math.round(r.left), top = Math.round(r.top);
+    const shownWidth = Math.round(r.right) - left, shownHeight = Math.round(r.bottom) - top;
+    const column = Math.floor(width / 2) + x, row = Math.floor(height / 2) - y;
+    const across = Math.round((column + 0.5) * shownWidth / width - 0.5);
+    const down = Math.round((row + 0.5) * shownHeight / height - 0.5);
+    const under = [Math.floor((across + 0.5) * width / shownWidth) - Math.floor(width / 2),
+                   Math.floor(height / 2) - Math.floor((down + 0.5) * height / shownHeight)];
+    // A page pixel shows less than two of the picture's: it lands next to the point at worst.
+    if (Math.abs(under[0] - x) > 1 || Math.abs(under[1] - y) > 1) throw new Error(`(${x},${y}) is not near (${under})`);
+    return {at: [left + across, top + down], under};
+}
+
 // Replaces the file in front of a studio's page (tests/web/devtools.mjs)
 // with `text`, typed as one insertion.
 export async function typeInto(page, text) {
