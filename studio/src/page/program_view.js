@@ -368,6 +368,7 @@ export class ProgramView {
         // are counted in the picture's own pixels all the same.
         w.panel.style.width = w.width + 'px';
         w.panel.style.setProperty('--client-ratio', `${w.width} / ${w.height}`);
+        w.panel.style.setProperty('--client-width', w.width + 'px');
         w.context = w.canvas.getContext('2d', {alpha: false});
         w.context.imageSmoothingEnabled = false;
     }
