@@ -9,6 +9,8 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+import {promisify} from 'node:util';
+import zlib from 'node:zlib';
 import * as esbuild from 'esbuild';
 import {zipSync} from 'fflate';
 import {LIBRARY_C_FLAGS, LIBRARY_CXX_FLAGS, LINK_FLAGS, clang} from '../src/compiler/clang.js';
@@ -138,7 +140,11 @@ for (const file of fs.readdirSync(path.join(modules, '@yowasp/clang/gen'))) {
 
 // 4b. binaryen (its own single module), which the compiler's worker loads
 // only for a browser that needs programs made unwindable (unwind.js).
-fs.copyFileSync(path.join(modules, 'binaryen', 'index.js'), path.join(toolchain, 'binaryen.js'));
+// (copied only when it changed, so that its compressed copies are kept)
+const binaryen = path.join(toolchain, 'binaryen.js');
+if (!fs.existsSync(binaryen) || !fs.readFileSync(binaryen).equals(fs.readFileSync(path.join(modules, 'binaryen', 'index.js')))) {
+    fs.copyFileSync(path.join(modules, 'binaryen', 'index.js'), binaryen);
+}
 
 // 5. The examples: a hello program, the two examples, the cone builder
 // (its includes of "app/x.h" become "x.h": a project has no folders).
@@ -157,19 +163,45 @@ fs.writeFileSync(path.join(out, 'examples.json'), JSON.stringify([
 ]));
 
 // 6. The page and its workers.
+//
+// The compiler's package hands the browser each of its WebAssembly modules
+// through a stream of its own (to count the bytes for a progress bar), so
+// the browser, which keeps the compiled code of a module only when it
+// compiles the response it fetched, compiles the 75 MB again at every
+// visit. In the worker's bundle, a fetchProgress of null fetches the
+// modules as they are (the worker reports the download itself); the package
+// is pinned by the lock file, and a build whose package reads otherwise fails.
+const compiledAsFetched = {
+    name: 'compiled-as-fetched',
+    setup(build) {
+        build.onLoad({filter: /[\\/]@yowasp[\\/]clang[\\/]gen[\\/]bundle\.js$/}, (args) => {
+            const text = fs.readFileSync(args.path, 'utf8');
+            const progress = 'this.#fetchResources(options.fetchProgress ?? defaultFetchProgress)';
+            if (text.split(progress).length !== 2) {
+                throw new Error('build-site: @yowasp/clang no longer reads its fetchProgress as this build expects');
+            }
+            return {contents: text.replace(progress, 'this.#fetchResources(options.fetchProgress === null ? void 0 : ' +
+                                                     'options.fetchProgress ?? defaultFetchProgress)'), loader: 'js'};
+        });
+    },
+};
 const common = {bundle: true, format: 'esm', target: 'es2022', minify: true, logLevel: 'warning',
                 external: ['node:*'], nodePaths: [modules], absWorkingDir: STUDIO};
 await esbuild.build({...common, entryPoints: {studio: 'src/page/main.js', program_worker: 'src/runtime/program_worker.js',
                                                    replay_worker: 'src/check/replay_worker.js'},
                      outdir: out, loader: {'.css': 'css'}});
-await esbuild.build({...common, entryPoints: {compiler_worker: 'src/compiler/compiler_worker.js'}, outdir: toolchain});
+await esbuild.build({...common, entryPoints: {compiler_worker: 'src/compiler/compiler_worker.js'}, outdir: toolchain,
+                     plugins: [compiledAsFetched]});
 await esbuild.build({...common, format: 'iife', entryPoints: {sw: 'src/offline/service_worker.js'}, outdir: out});
 for (const file of ['index.html', 'about.html']) {
     fs.copyFileSync(path.join(STUDIO, 'src', 'page', file), path.join(out, file));
 }
 
-// 7. Every file of the site, for the service worker to keep for offline use;
-// the version names the service worker's cache, so a new site replaces it.
+// 7. Every file of the site, for the service worker to keep for offline use
+// (not the compressed copies of step 8, which a web server sends in their
+// place); the version names the service worker's cache, so a new site
+// replaces it.
+const COMPRESSED = /\.(gz|br)$/;
 const files = [];
 (function list(dir) {
     for (const entry of fs.readdirSync(dir, {withFileTypes: true})) {
@@ -177,7 +209,10 @@ const files = [];
         const relative = path.relative(out, full).split(path.sep).join('/');
         if (relative === 'sdk' || relative === 'files.json') continue;
         if (entry.isDirectory()) list(full);
-        else files.push({path: relative, bytes: fs.statSync(full).size});
+        else if (COMPRESSED.test(entry.name)) {
+            // a compressed copy of a file that is gone goes too
+            if (!fs.existsSync(full.replace(COMPRESSED, ''))) fs.rmSync(full);
+        } else files.push({path: relative, bytes: fs.statSync(full).size});
     }
 })(out);
 const contents = crypto.createHash('sha256');
@@ -191,6 +226,39 @@ const shell = ['./', 'index.html', 'about.html', 'studio.js', 'studio.css', 'pro
 fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace('__VERSION__', version)
     .replace('__SHELL__', JSON.stringify(shell)));
 fs.writeFileSync(path.join(out, 'files.json'), JSON.stringify({version, files}));
+
+// 8. Each file that compresses, compressed beside it (FILE.gz, FILE.br) for
+// web servers that send such a copy to a browser that accepts it (nginx's
+// gzip_static and brotli_static): a first visit then downloads about a
+// fifth of the site. A copy newer than its file is kept. Brotli's quality 7
+// compresses the compiler's module in about 7 s, to 3% more than quality
+// 9 does in 38 s.
+const UNCOMPRESSED = /\.(html|js|css|json|wasm|tar|ttf|txt)$/;
+const compress = {
+    gz: (bytes) => promisify(zlib.gzip)(bytes, {level: 9}),
+    br: (bytes) => promisify(zlib.brotliCompress)(bytes, {params: {
+        [zlib.constants.BROTLI_PARAM_QUALITY]: 7, [zlib.constants.BROTLI_PARAM_LGWIN]: 24,
+        [zlib.constants.BROTLI_PARAM_SIZE_HINT]: bytes.length}}),
+};
+let compressedBytes = 0;
+await Promise.all([...files.map((f) => f.path), 'files.json'].filter((f) => UNCOMPRESSED.test(f)).map(async (file) => {
+    const full = path.join(out, file);
+    const bytes = fs.readFileSync(full);
+    const changed = fs.statSync(full).mtimeMs;
+    for (const [suffix, make] of Object.entries(compress)) {
+        const copy = full + '.' + suffix;
+        if (fs.existsSync(copy) && fs.statSync(copy).mtimeMs >= changed) {
+            if (suffix === 'br') compressedBytes += fs.statSync(copy).size;
+            continue;
+        }
+        fs.rmSync(copy, {force: true});
+        const made = bytes.length >= 1024 ? await make(bytes) : bytes;
+        // (not worth it for a small file, or one that hardly compresses)
+        if (made.length < bytes.length * 0.9) fs.writeFileSync(copy, made);
+        if (suffix === 'br') compressedBytes += Math.min(made.length, bytes.length);
+    }
+}));
+
 const total = files.reduce((n, f) => n + f.bytes, 0);
-console.log(`build-site: ${files.length} files, ${(total / 1e6).toFixed(1)} MB, in ` +
-            `${((performance.now() - started) / 1000).toFixed(1)} s -> ${out}`);
+console.log(`build-site: ${files.length} files, ${(total / 1e6).toFixed(1)} MB (${(compressedBytes / 1e6).toFixed(1)} MB ` +
+            `compressed by brotli), in ${((performance.now() - started) / 1000).toFixed(1)} s -> ${out}`);

@@ -18,8 +18,11 @@ const TYPES = {
 // {server, origin}. Each answer says Cache-Control: no-store unless
 // `cacheable`, which answers as a plain static host does (python3 -m
 // http.server: no caching rule, a Last-Modified), so that the browser may
-// keep its pages in the back-forward cache.
-export function serve(root, {cacheable = false, port = 0} = {}) {
+// keep its pages in the back-forward cache. With `precompressed`, a file's
+// compressed copy beside it (FILE.br, FILE.gz) goes in its place to a
+// request that accepts its encoding, as nginx's brotli_static and
+// gzip_static send it.
+export function serve(root, {cacheable = false, port = 0, precompressed = false} = {}) {
     const server = http.createServer((request, response) => {
         const url = new URL(request.url, 'http://127.0.0.1');
         const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)));
@@ -29,11 +32,17 @@ export function serve(root, {cacheable = false, port = 0} = {}) {
             response.end('not found');
             return;
         }
+        const accepted = (request.headers['accept-encoding'] || '').split(',').map(e => e.trim().split(';')[0]);
+        const encoding = precompressed ? ['br', 'gzip'].find(e =>
+            accepted.includes(e) && fs.existsSync(target + (e === 'br' ? '.br' : '.gz'))) : undefined;
+        const sent = encoding ? target + (encoding === 'br' ? '.br' : '.gz') : target;
         response.writeHead(200, {
             'Content-Type': TYPES[path.extname(target)] || 'application/octet-stream',
+            ...(precompressed ? {'Content-Length': fs.statSync(sent).size, 'Vary': 'Accept-Encoding'} : {}),
+            ...(encoding ? {'Content-Encoding': encoding} : {}),
             ...(cacheable ? {'Last-Modified': fs.statSync(target).mtime.toUTCString()} : {'Cache-Control': 'no-store'})
         });
-        fs.createReadStream(target).pipe(response);
+        fs.createReadStream(sent).pipe(response);
     });
     return new Promise((resolve, reject) => {
         server.on('error', reject);
@@ -42,13 +51,15 @@ export function serve(root, {cacheable = false, port = 0} = {}) {
     });
 }
 
-// Starts Debian's chromium headless with a new empty profile; resolves to a
-// browser object: page(), close().
-export async function launch(executable = '/usr/bin/chromium') {
+// Starts Debian's chromium headless with a new empty profile, or with the
+// folder `profile` (kept when the browser closes: a later start with it is
+// the same browser come back, its caches full); resolves to a browser
+// object: page(), close().
+export async function launch(executable = '/usr/bin/chromium', {profile: kept = null} = {}) {
     if (!fs.existsSync(executable)) {
         throw new Error(`${executable} not found: install the package chromium (tools/setup.sh)`);
     }
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'dovra-chromium-'));
+    const profile = kept || fs.mkdtempSync(path.join(os.tmpdir(), 'dovra-chromium-'));
     // The protocol's messages go in on the browser's descriptor 3 and come
     // out on 4, each ended by a zero byte.
     const child = spawn(executable, [
@@ -105,7 +116,13 @@ export async function launch(executable = '/usr/bin/chromium') {
 
     return {
         pid: child.pid,
-        // A new tab; its calls: send, evaluate, navigate, waitFor.
+        // The protocol itself, for what no page's calls do (the browser's
+        // own methods, or those of another target's session): send(method,
+        // params, sessionId), and on(listener), called with every event
+        // ({method, params, sessionId}).
+        send: call,
+        on: listener => listeners.push(listener),
+        // A new tab; its calls: send, evaluate, navigate, waitFor, on.
         async page() {
             const {targetId} = await call('Target.createTarget', {url: 'about:blank'});
             const {sessionId} = await call('Target.attachToTarget', {targetId, flatten: true});
@@ -176,6 +193,12 @@ export async function launch(executable = '/usr/bin/chromium') {
                                    {type, x, y, button: 'left', clickCount: 1});
                     }
                 },
+                // Calls listener(method, params) for each of this page's events.
+                on(listener) {
+                    listeners.push(m => {
+                        if (m.sessionId === sessionId) listener(m.method, m.params);
+                    });
+                },
                 close: () => call('Target.closeTarget', {targetId})
             };
             return page;
@@ -192,7 +215,7 @@ export async function launch(executable = '/usr/bin/chromium') {
                 const late = setTimeout(() => { child.kill('SIGKILL'); resolve(); }, 5000);
                 child.on('exit', () => { clearTimeout(late); resolve(); });
             });
-            fs.rmSync(profile, {recursive: true, force: true});
+            if (!kept) fs.rmSync(profile, {recursive: true, force: true});
         }
     };
 }

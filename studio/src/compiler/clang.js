@@ -41,6 +41,7 @@ function quiet() {
 }
 
 // Runs clang or clang++ with `args` over `files`; {ok, files, messages}.
+// With `args` null, only loads the compiler.
 export async function clang(args, files, options = {}) {
     const out = quiet();
     try {

@@ -64,9 +64,12 @@ function usesExceptions(output) {
 }
 
 // `files`: {name: text}; `sdk`: {include: tree, lib: {'libdovra.a': bytes}};
-// `checks`: false builds without CHECK_FLAGS (to measure what they cost).
+// `checks`: false builds without CHECK_FLAGS (to measure what they cost);
+// `proceed`, asked before each run of the compiler (it may answer
+// through a promise), stops the build there when it says no (the result
+// then says `stopped`).
 // Returns {ok, wasm (bytes, when ok), output (all messages), diagnostics}.
-export async function compileProject(files, sdk, {checks = true} = {}) {
+export async function compileProject(files, sdk, {checks = true, proceed = () => true} = {}) {
     const flags = checks ? [...PROGRAM_FLAGS, ...CHECK_FLAGS] : PROGRAM_FLAGS;
     const tree = {[SDK]: sdk};
     for (const [name, text] of Object.entries(files)) tree[name] = text;
@@ -87,6 +90,7 @@ export async function compileProject(files, sdk, {checks = true} = {}) {
             built[object] = objects.get(key);
             continue;
         }
+        if (!await proceed()) return {ok: false, stopped: true, output, diagnostics: []};
         const result = await clang(['clang++', ...flags, '-I' + SDK + '/include', '-c', source,
                                     '-o', object], tree);
         output += result.messages;
@@ -102,6 +106,7 @@ export async function compileProject(files, sdk, {checks = true} = {}) {
         // A program whose entry is WinMain takes main from the package's
         // entry point, which the C library's start refers to only weakly.
         const entry = hasMain(Object.values(built)) ? [] : ['-Wl,-u,__main_argc_argv'];
+        if (!await proceed()) return {ok: false, stopped: true, output, diagnostics: []};
         const link = await clang(['clang++', ...LINK_FLAGS, ...entry, ...Object.keys(built).sort(),
                                   SDK + '/lib/libdovra.a', '-o', 'program.wasm'],
                                  {...built, [SDK]: {lib: sdk.lib}});

@@ -1,15 +1,41 @@
 // Compiling and running, for the studio's page: the compiler's worker
 // (loaded once, kept) beside the runs of ProgramRunner. The page hears what
 // happens through `events`.
-import {WAIT_UNWOUND} from './capabilities.js';
+import {WAIT_UNWOUND, missingCapability} from './capabilities.js';
 import {ProgramRunner} from './program_runner.js';
+
+// Starts the compiler's worker loading; what it says is kept until a
+// Runner takes it.
+function startCompiler() {
+    const worker = new Worker(new URL('toolchain/compiler_worker.js', document.baseURI), {type: 'module'});
+    const heard = [];
+    worker.onmessage = ({data}) => heard.push(data);
+    // The worker's fetches pass through the page's service worker when it
+    // serves this page (a later visit, or a first one after its reload).
+    worker.postMessage({type: 'load', viaServiceWorker: !!navigator.serviceWorker?.controller});
+    return {worker, heard, created: performance.now()};
+}
+
+// The compiler loads while the page opens: its worker starts as this module
+// loads, when the page is isolated already (it will not reload to be) and
+// can run programs; otherwise the Runner starts it.
+let early = globalThis.crossOriginIsolated && globalThis.document && !missingCapability() ? startCompiler() : null;
 
 export class Runner extends ProgramRunner {
     // events: progress(done, total), loaded(ms), compiled(result), and
     // ProgramRunner's: call(name, args), output(stream, line), script(bytes), ended(result)
     constructor(events) {
         super(events);
-        this.compiler = new Worker(new URL('toolchain/compiler_worker.js', document.baseURI), {type: 'module'});
+        const started = early ?? startCompiler();
+        early = null;
+        this.compiler = started.worker;
+        // For the figures: when the compiler was started (in the page's
+        // time), the parts of its load, and its warm-up once it ends: {ms,
+        // steps, files, ok, stopped (it gave way to a compile)}; see
+        // compiler_worker.js.
+        this.created = started.created;
+        this.loadParts = null;
+        this.warmUp = null;
         this.pending = new Map();
         this.nextId = 1;
         this.compiler.onmessage = ({data}) => this.fromCompiler(data);
@@ -22,13 +48,20 @@ export class Runner extends ProgramRunner {
             for (const [id, resolve] of this.pending) resolve({type: 'failed', id, message});
             this.pending.clear();
         };
-        this.compiler.postMessage({type: 'load'});
+        // What the worker said before: heard once the page has its Runner.
+        queueMicrotask(() => started.heard.forEach((data) => this.fromCompiler(data)));
     }
 
     fromCompiler(data) {
-        if (data.type === 'progress') this.events.progress(data.done, data.total);
-        else if (data.type === 'loaded') this.events.loaded(data.ms);
-        else if (data.type === 'compiled' || data.type === 'failed') {
+        if (data.type === 'progress') {
+            this.events.progress(data.done, data.total);
+        } else if (data.type === 'loaded') {
+            this.loadParts = data.parts;
+            this.events.loaded(data.ms);
+        } else if (data.type === 'warmed') {
+            const {type, ...figures} = data;
+            this.warmUp = figures;
+        } else if (data.type === 'compiled' || data.type === 'failed') {
             const resolve = this.pending.get(data.id);
             this.pending.delete(data.id);
             if (resolve) resolve(data);
