@@ -3,7 +3,9 @@
 // later visits, each in the browser started again with its profile (its
 // caches full), to the same, Run pressed as soon as the page says Ready,
 // with whether the compiler's compiled code came from the browser's cache;
-// the first Run of a later visit once the compiler has warmed up (of Hello
+// the same with Run pressed as soon as the page shows the project, Hello
+// unchanged since its last Run (its program kept), and with Hello edited
+// (compiled anew); the first Run of a later visit once the compiler has warmed up (of Hello
 // unchanged, and edited); an edit's Run to its first frame; Stop of an
 // endless loop to the page answering; the memory of the page with its
 // workers and of the whole browser; and first visits over an emulated
@@ -90,6 +92,8 @@ const READY = "window.studio && window.studio.runner && document.getElementById(
 const EDITOR = 'window.studio && window.studio.editor && window.studio.editor.view.state.doc.length > 0';
 const FRAME = 'window.studio.firstFrameMs !== null';
 const WARMED = 'window.studio.runner.warmUp !== null';
+// The page shows the project and Run answers (before the compiler has loaded).
+const OPENED = `${EDITOR} && window.studio.runner`;
 
 // A later visit comes from a browser started again with the profile, as
 // on another day: its caches full, nothing of the last one in memory.
@@ -130,14 +134,14 @@ const editHello = (page, radius) => page.evaluate(`(() => {
 })()`);
 
 // A visit: navigation to the page, its parts, and the first frame of Hello
-// with Run pressed as soon as the page says Ready (`runAt` 'ready'), or
-// once the compiler has warmed up ('warm'; `edit`: Hello edited first, or
-// not). Leaves the browser open a while, as a student does: the browser
+// with Run pressed as soon as the page says Ready (`runAt` 'ready'), as
+// soon as it shows the project ('opened'), or once the compiler has warmed
+// up ('warm'); `edit`: Hello edited first, or not. Leaves the browser open a while, as a student does: the browser
 // writes the compiled code it keeps as it tiers the compiler up.
 async function visit(page, origin, {runAt = 'ready', edit = null} = {}) {
     const started = Date.now();
     page.send('Page.navigate', {url: origin + '/'});
-    await page.waitFor(READY, 120);
+    await page.waitFor(runAt === 'opened' ? OPENED : READY, 120);
     const ready = Date.now() - started;
     if (runAt === 'warm') await page.waitFor(WARMED, 60);
     if (edit !== null) await editHello(page, edit);
@@ -210,6 +214,20 @@ try {
     }
     results.laterSent = local.sent;
 
+    // Later visits with Run pressed as soon as the page shows the project,
+    // Hello unchanged since its last Run (built then, kept), and with Run
+    // pressed at Ready, Hello edited first (compiled anew).
+    results.laterOpened = [];
+    results.laterEdited = [];
+    for (let i = 0; i < repeat; i++) {
+        for (const [options, list] of [[{runAt: 'opened'}, results.laterOpened], [{edit: 70 + i}, results.laterEdited]]) {
+            ({browser, page} = await browserWith(profile));
+            list.push(await visit(page, local.origin, options));
+            await new Promise((r) => setTimeout(r, 1000));
+            await browser.close();
+        }
+    }
+
     // The first Run once the compiler has warmed up: Hello as it was (its
     // object kept from the warm-up, on the last Run's project), and edited.
     results.warmUnchanged = [];
@@ -278,6 +296,10 @@ console.log(`later visit to the first frame, Run pressed at Ready: ${figures(lat
             `${(results.laterSent / 1e3).toFixed(0)} kB sent in ${repeat} visits; the compiler's compiled code from the cache in ${results.hits} of ${repeat}`);
 console.log(`  to Ready ${figures(later.map((v) => v.ready))}; Run ${figures(later.map((v) => v.run))}`);
 for (const v of later) console.log(`  ${part(v)}` + (v.parts.warmUp ? `; warm-up ${v.parts.warmUp.stopped ? 'gave way' : 'ran'}` : ''));
+console.log(`later visit to the first frame, Run pressed as the page shows the project, Hello unchanged since its last Run: ` +
+            `${figures(results.laterOpened.map((v) => v.total))} (Run pressed at ${figures(results.laterOpened.map((v) => v.ready))})`);
+console.log(`later visit to the first frame, Hello edited, Run pressed at Ready: ${figures(results.laterEdited.map((v) => v.total))}`);
+for (const v of results.laterEdited) console.log(`  ${part(v)}`);
 console.log(`the first Run, once the compiler has warmed up, to its first frame: Hello unchanged ${figures(warmUnchanged.map((v) => v.run))}; ` +
             `Hello edited ${figures(warmEdited.map((v) => v.run))}`);
 const warmUps = [...warmUnchanged, ...warmEdited].filter((v) => v.parts.warmUp).map((v) => v.parts.warmUp.ms);

@@ -3,7 +3,9 @@
 // once; a later visit (the browser started again with its profile)
 // fetches none of them and compiles the compiler's module from the
 // browser's cache, where the first visit left its compiled code; a Run
-// pressed as the page opens, or while the compiler warms up, runs; a site
+// pressed as the page opens, or while the compiler warms up, runs, and a
+// project unchanged since its last Run runs from the program built then,
+// without the compiler; a site
 // sent from its precompressed copies opens and runs through the service
 // worker, which keeps the files decoded. And the build's compressed copies
 // are the site's files, which files.json alone lists. Behaviour, not time.
@@ -130,17 +132,37 @@ describe('a later visit', () => {
         }
     });
 
-    // A Run pressed before the compiler has loaded waits for it, and the
-    // warm-up (on the last Run's project, Hello) gives way before it
-    // starts; one pressed as the page says Ready comes while the warm-up
-    // compiles Hello, and goes before the rest of it.
-    for (const [when, condition, gaveWay] of [['as the page opens', 'window.studio && window.studio.runner', true],
-                                              ['at Ready', READY, null]]) {
-        test(`a Run pressed ${when} runs Hello`, async () => {
+    // Hello, unchanged since its last Run, runs as the page opens from
+    // the program built then, before the compiler has loaded, and the
+    // warm-up goes on whole. Edited, a Run pressed before the compiler has
+    // loaded waits for it, and the warm-up (on the last Run's project,
+    // Hello) gives way before it starts; one pressed as the page says Ready
+    // comes while the warm-up compiles Hello, and goes before the rest of it.
+    const OPENED = 'window.studio && window.studio.runner';
+    for (const [what, condition, radius, gaveWay] of [
+        ['unchanged, Run as the page opens: it runs as built before, without the compiler', OPENED, null, false],
+        ['edited, Run as the page opens: it is compiled once the compiler has loaded', OPENED, 41, true],
+        ['edited, Run at Ready: it is compiled before the rest of the warm-up', READY, 42, null]]) {
+        test(`Hello ${what}`, async () => {
             const {browser, page} = await open(profile);
             try {
                 page.send('Page.navigate', {url: site.origin + '/'});
+                if (radius !== null) {
+                    await page.waitFor(OPENED, 120);
+                    await page.evaluate(`(() => {
+                        const view = window.studio.editor.view;
+                        const text = view.state.doc.toString().replace(/DOVRA_draw_circle\\(2, 0, 0, \\d+\\)/, 'DOVRA_draw_circle(2, 0, 0, ${radius})');
+                        view.dispatch({changes: {from: 0, to: view.state.doc.length, insert: text}});
+                    })()`);
+                }
                 await runHello(page, condition);
+                const said = await page.evaluate("document.getElementById('status').textContent");
+                if (radius === null) {
+                    assert.equal(said, 'Running (unchanged since it was last built).');
+                } else {
+                    assert.match(said, /^Running \(compiled in/);
+                    assert.match(await page.evaluate("window.studio.project.files['hello.cpp']"), new RegExp(`0, 0, ${radius}\\)`));
+                }
                 const warmUp = await page.waitFor('window.studio.runner.warmUp', 60);
                 assert.deepEqual(warmUp.files, ['hello.cpp']);
                 if (gaveWay !== null) assert.equal(warmUp.stopped, gaveWay, JSON.stringify(warmUp));

@@ -52,6 +52,7 @@ const state = {
     channel: null, // tells the other tabs of this studio what was saved
     examples: [],
     fonts: null,
+    fontsReady: null, // the fonts' loading
     runner: null,
     view: null,
     compiling: false, // a Run's compile under way
@@ -539,6 +540,8 @@ async function run() {
     let compiled;
     try {
         compiled = await state.runner.compile({...state.project.files});
+        // (a program kept from an earlier Run may come before the fonts)
+        state.fonts ??= Object.fromEntries(await state.fontsReady);
     } finally {
         state.compiling = false;
         $('run').removeAttribute('aria-disabled');
@@ -564,7 +567,8 @@ async function run() {
     $('picture-words').textContent = '';
     state.runner.run(compiled.wasm, {fonts: state.fonts, script: new TextEncoder().encode(state.project.script), describe});
     $('stop').disabled = false;
-    status(`Running (compiled in ${(compiled.ms / 1000).toFixed(1)} s).`);
+    status(compiled.kept ? 'Running (unchanged since it was last built).'
+                         : `Running (compiled in ${(compiled.ms / 1000).toFixed(1)} s).`);
     state.view.focus();
 }
 
@@ -833,6 +837,7 @@ async function start() {
         },
         ended,
     });
+    state.fontsReady = fonts;
     state.fonts = Object.fromEntries(await fonts);
     // Leaving the page keeps the project as it stands (a recording's lines too).
     addEventListener('pagehide', () => {

@@ -2,6 +2,7 @@
 // (loaded once, kept) beside the runs of ProgramRunner. The page hears what
 // happens through `events`.
 import {WAIT_UNWOUND, missingCapability} from './capabilities.js';
+import {keepProgram, keptProgram} from './program_cache.js';
 import {ProgramRunner} from './program_runner.js';
 
 // Starts the compiler's worker loading; what it says is kept until a
@@ -72,11 +73,18 @@ export class Runner extends ProgramRunner {
     // Compiles `files`; the program is made unwindable when this page's
     // programs wait that way, unless `unwind` says otherwise (a Check's
     // headless replays never wait).
-    compile(files, {unwind = this.route === WAIT_UNWOUND} = {}) {
+    // A project built before, unchanged, is not compiled again: its program
+    // comes from the browser's keeping (program_cache.js), with `kept` set.
+    async compile(files, {unwind = this.route === WAIT_UNWOUND} = {}) {
+        const started = performance.now();
+        const kept = await keptProgram(files, unwind);
+        if (kept) return {type: 'compiled', ms: performance.now() - started, ...kept};
         const id = this.nextId++;
-        return new Promise((resolve) => {
+        const compiled = await new Promise((resolve) => {
             this.pending.set(id, resolve);
             this.compiler.postMessage({type: 'compile', id, files, unwind});
         });
+        if (compiled.type === 'compiled' && compiled.ok) keepProgram(files, unwind, compiled);
+        return compiled;
     }
 }
