@@ -16,7 +16,7 @@ import path from 'node:path';
 import {after, before, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import {launch, serve} from '../web/devtools.mjs';
-import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay, openExample, typeInto} from './support.mjs';
+import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay, openExample, pictureComes, typeInto} from './support.mjs';
 
 const {unzipSync} = await import(pathToFileURL(path.join(ROOT, 'studio/node_modules/fflate/esm/index.mjs')).href);
 const CLICK_SHAPES = fs.readFileSync(path.join(ROOT, 'examples/click_shapes/click_shapes.cpp'), 'utf8');
@@ -87,7 +87,7 @@ test('a program typed into the editor runs, and a click reaches its wait', async
     await clickAt(50, 30);
     const expected = nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n');
     await page.waitFor(`(${canvas()}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200)`, 10);
-    assert.equal(differingPixels(await picture(), expected), 0, 'after the click');
+    assert.equal(await pictureComes(page, expected), 0, 'after the click');
 });
 
 test('a script recorded with Ctrl+R plays back with Ctrl+P, and is the project\'s', async () => {

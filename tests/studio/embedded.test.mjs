@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
 import {serve} from '../web/devtools.mjs';
-import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay} from './support.mjs';
+import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay, pictureComes} from './support.mjs';
 
 const puppeteer = createRequire(path.join(ROOT, 'studio', 'package.json'))('puppeteer-core');
 const CLICK_SHAPES = path.join(ROOT, 'examples/click_shapes/click_shapes.cpp');
@@ -91,8 +91,7 @@ test('the studio and a program\'s page run inside another site\'s page', async (
         await clickAt(page, frame, 50, 30);
         await frame.waitForFunction(`${CANVAS}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200`,
                                     {timeout: 10000});
-        assert.equal(differingPixels(await graphicsPicture(frame),
-                                     nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n')), 0);
+        assert.equal(await pictureComes(frame, nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n')), 0);
         await (await frame.$('#stop')).click();
         await frame.waitForFunction("document.getElementById('status').textContent === 'Stopped.'", {timeout: 5000});
 
@@ -104,8 +103,7 @@ test('the studio and a program\'s page run inside another site\'s page', async (
         await clickAt(page, shown, -100, 60);
         await shown.waitForFunction(`${CANVAS}.getContext('2d').getImageData(297 - 100, 248 - 60, 1, 1).data[2] > 200`,
                                     {timeout: 10000});
-        assert.equal(differingPixels(await graphicsPicture(shown),
-                                     nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(-100, 60);\n')), 0);
+        assert.equal(await pictureComes(shown, nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(-100, 60);\n')), 0);
         assert.deepEqual(errors, []);
 
         // The program's page on a host that sends no headers and has lost

@@ -11,7 +11,7 @@ import path from 'node:path';
 import {test} from 'node:test';
 import {serve} from '../web/devtools.mjs';
 import {SUBMISSIONS, assertSameVerdicts, gradeClass, inWorkFolder, makeAssignment, needsRoot} from './assignment_fixture.mjs';
-import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay, pagepoint} from './support.mjs';
+import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay, pagepoint, pictureComes} from './support.mjs';
 
 // puppeteer-core, from the studio's npm packages.
 const puppeteer = createRequire(path.join(ROOT, 'studio', 'package.json'))('puppeteer-core');
@@ -51,7 +51,7 @@ test('Firefox ESR: a typed program runs with the native pixels, and a click reac
         const box = await page.evaluate(`(() => { const r = ${CANVAS}.getBoundingClientRect(); return {x: r.x, y: r.y}; })()`);
         await page.mouse.click(box.x + 297 + 50, box.y + 248 - 30);
         await page.waitForFunction(`${CANVAS}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200`, {timeout: 10000});
-        assert.equal(differingPixels(await graphicsPicture(page), nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n')), 0);
+        assert.equal(await pictureComes(page, nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n')), 0);
 
         // On a laptop's screen the picture stands beside the editor; on a
         // phone's it is drawn smaller, and a click lands where it means.
@@ -65,11 +65,7 @@ test('Firefox ESR: a typed program runs with the native pixels, and a click reac
         await page.mouse.click(...at);
         const script = `DOVRA_MOUSE(50, 30);\nDOVRA_MOUSE(${under[0]}, ${under[1]});\n`;
         const wanted = nativeReplay('examples/click_shapes/click_shapes', script);
-        const end = Date.now() + 10000;
-        while (differingPixels(await graphicsPicture(page), wanted) !== 0) {
-            assert.ok(Date.now() < end, `the picture is not the native one after ${script}`);
-            await new Promise((r) => setTimeout(r, 200));
-        }
+        assert.equal(await pictureComes(page, wanted), 0, `the picture is not the native one after ${script}`);
     } finally {
         await browser.close();
         server.close();

@@ -139,6 +139,19 @@ export async function pagepoint(target, x, y) {
     return {at: [left + across, top + down], under};
 }
 
+// Waits until the graphics window of `target` (as for graphicsPicture)
+// shows `wanted`, for at most `seconds`: a program's picture is presented
+// as it draws, so a picture read at once may be one drawing short. Returns
+// how many pixels differ at the end (0: it came).
+export async function pictureComes(target, wanted, seconds = 10) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+        const differing = differingPixels(await graphicsPicture(target), wanted);
+        if (differing === 0 || Date.now() > end) return differing;
+        await new Promise((r) => setTimeout(r, 100));
+    }
+}
+
 // Replaces the file in front of a studio's page (tests/web/devtools.mjs)
 // with `text`, typed as one insertion.
 export async function typeInto(page, text) {

@@ -14,28 +14,20 @@ import path from 'node:path';
 import {after, before, test} from 'node:test';
 import {serve} from '../web/devtools.mjs';
 import {launchWebKit, missing} from '../web/webdriver.mjs';
-import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay} from './support.mjs';
+import {ROOT, SITE, nativeReplay, pictureComes} from './support.mjs';
 
 const CLICK_SHAPES = path.join(ROOT, 'examples/click_shapes/click_shapes.cpp');
 const CANVAS = "document.querySelector('canvas[aria-label=\"DOVRA Graphics\"]')";
 const skip = missing() || false;
 let server, origin, browser;
 
-// graphicsPicture() takes anything whose evaluate() gives an expression's value.
+// pictureComes() takes anything whose evaluate() gives an expression's value.
 const inPage = () => ({evaluate: (expression) => browser.execute(`return ${expression};`)});
 
 // How many pixels of the graphics window differ from the native replay of
 // `script`, once the page has shown what it will (WebKit presents later
 // than Chromium does: it is asked again for up to 5 s).
-async function differing(script) {
-    const expected = nativeReplay('examples/click_shapes/click_shapes', script);
-    const until = Date.now() + 5000;
-    for (;;) {
-        const count = differingPixels(await graphicsPicture(inPage()), expected);
-        if (count === 0 || Date.now() > until) return count;
-        await new Promise((r) => setTimeout(r, 200));
-    }
-}
+const differing = (script) => pictureComes(inPage(), nativeReplay('examples/click_shapes/click_shapes', script), 5);
 
 const status = () => browser.execute("return document.getElementById('status').textContent;");
 
