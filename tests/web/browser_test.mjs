@@ -139,8 +139,8 @@ try {
         const ms = Math.round(await page.evaluate('dovraPage.firstFrameMs'));
         const facts = await page.evaluate(`JSON.stringify({
             title: document.title,
-            css: [document.getElementById('dovra-canvas-0').style.width,
-                  document.getElementById('dovra-canvas-0').style.height],
+            css: (({width, height}) => [width + 'px', height + 'px'])(
+                document.getElementById('dovra-canvas-0').getBoundingClientRect()),
             rendering: getComputedStyle(document.getElementById('dovra-canvas-0')).imageRendering,
             panels: [...document.querySelectorAll('.dovra-window')].map(p => !p.hidden)})`);
         const f = JSON.parse(facts);
@@ -172,7 +172,8 @@ try {
             await page.navigate(`${address}?replay=${encodeURIComponent(script)}`);
             await page.waitFor('document.body.dataset.exitCode !== undefined');
             const size = await page.evaluate(`(() => { const c = document.getElementById('dovra-canvas-0');
-                return [c.width, c.height, c.style.width, c.style.height].join(); })()`);
+                const shown = c.getBoundingClientRect();
+                return [c.width, c.height, shown.width + 'px', shown.height + 'px'].join(); })()`);
             if (size !== '1190,992,595px,496px') throw new Error(`canvas ${size}`);
             // Every device pixel of a client pixel's 2 x 2 block is that pixel.
             const uneven = await page.evaluate(`(() => { const c = document.getElementById('dovra-canvas-0');

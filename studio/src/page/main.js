@@ -594,6 +594,7 @@ function stop(byUser = true) {
 }
 
 function ended(result) {
+    $('program').style.minWidth = '';
     if (state.stopping) {
         // Stopped by the user, and it ended within its grace: it was stopped.
         clearTimeout(state.stopTimer);
@@ -601,7 +602,6 @@ function ended(result) {
         return;
     }
     $('stop').disabled = true;
-    $('program').style.minWidth = '';
     const text = result.trap ? result.trap.replace(/^t/, 'T') + '.'
         : result.exitCode === 0 ? 'The program ended.' : `The program ended with exit code ${result.exitCode}.`;
     state.view.ended(text);
