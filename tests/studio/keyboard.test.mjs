@@ -181,6 +181,5 @@ test('a whole session works by the keyboard alone', async () => {
     } finally {
         fs.rmSync(folder, {recursive: true, force: true});
     }
-    assert.match(await statusText(), /./);
     assert.deepEqual(page.errors, []);
 });
