@@ -58,12 +58,14 @@ if(NOT WIN32)
         tools/grading/main.py tools/grading/class_grade.py tools/grading/feedback.py
         tools/grading/gradescope.py tools/grading/png.py tools/grading/report.py
         tools/grading/sandbox.py tools/grading/launch.c tools/grading/diagnose.py
-        tools/grading/verdict.py tools/grading/assignment.py)
+        tools/grading/verdict.py tools/grading/assignment.py tools/grading/builds.py)
     install(FILES ${dovra_grading_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/dovra/grading)
     # The verdict on a run, which the grader loads.
     install(TARGETS dovra_verdict LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/dovra)
     # The checks' handlers and their report, which the grader builds into a
-    # crashed or wrong submission to name where it went wrong.
+    # crashed or wrong submission to name where it went wrong, and the
+    # report into every submission it grades, to say where a run stopped at
+    # its time limit was busy.
     install(FILES platform/faults/fault_checks.cpp platform/faults/fault_report_native.cpp
             DESTINATION ${CMAKE_INSTALL_DATADIR}/dovra/grading)
     # The package's own source, which an autograder for Gradescope carries

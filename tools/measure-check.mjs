@@ -38,14 +38,13 @@ const reference = fs.readFileSync(path.join(ROOT, 'examples', 'assignments', 'tr
                                   'utf8');
 
 let started = performance.now();
-const built = await compileProject({'main.cpp': reference}, sdk);
+const built = await compileProject({'main.cpp': reference}, sdk, {checks: false}); // the build a Check grades
 const compiled = performance.now() - started;
 if (!built.ok) throw new Error(built.output);
-const module = new WebAssembly.Module(built.wasm);
 const times = [];
 for (let run = 0; run < RUNS; run++) {
     started = performance.now();
-    const results = await runChecks({assignment, verdict, replay: replayInWorker(module, fonts)});
+    const results = await runChecks({assignment, verdict, replay: replayInWorker(built.wasm, fonts)});
     times.push(performance.now() - started);
     if (results.some((r) => r.result !== 'equal')) throw new Error('the reference is not equal: ' + JSON.stringify(results));
 }

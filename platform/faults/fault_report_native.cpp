@@ -1,11 +1,12 @@
-// The report of the grader's diagnosing build: a submission built again
-// with the compiler's checks (fault_checks.cpp) and line tables, and run
-// once more, writes here what stopped it and where, for the grader to put
-// in words. A failed check hands its own place; a fatal signal (a bad
-// pointer, the stack overflowing, abort() or a failed assert) is caught on a
-// stack of its own. Either way the calls that led there are written as
-// addresses in the program's file, which the grader turns into files and
-// lines. The report goes to the file DOVRA_FAULT_REPORT names:
+// The report of a submission's run in the grader: what stopped it and
+// where, for the grader to put in words. In the diagnosing build (built
+// again with the compiler's checks, fault_checks.cpp) a failed check hands
+// its own place; in any build a fatal signal (a bad pointer, the stack
+// overflowing, abort() or a failed assert) is caught on a stack of its own,
+// and so is the processor time limit (the kind "still running": the graded
+// build says where it was busy). Either way the calls that led there are
+// written as addresses in the program's file, which the grader turns into
+// files and lines. The report goes to the file DOVRA_FAULT_REPORT names:
 //
 //   kind a null pointer read through
 //   at /work/src/helper.cpp 3 12
@@ -168,6 +169,8 @@ const char *signal_kind(int number, const siginfo_t *info) {
         return "abort() or a failed check";
     case SIGILL:
         return "the program stopped at a trap";
+    case SIGXCPU:
+        return "still running";
     default:
         return "a fatal signal";
     }
@@ -209,7 +212,7 @@ __attribute__((constructor)) void start_reporting() {
     action.sa_sigaction = on_signal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    static const int fatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+    static const int fatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU};
     for (int number : fatal)
         sigaction(number, &action, nullptr);
 }

@@ -32,7 +32,8 @@ const LAYER = [
     'gdi/shapes.cpp', 'gdi/scroll.cpp', 'gdi/font_face.cpp', 'gdi/text.cpp',
     'gdi/font_files_table.cpp', 'backend/backend_select.cpp', 'backend/headless/headless_backend.cpp',
     'backend/menu_json.cpp', 'backend/studio/changed_boxes.cpp', 'backend/studio/studio_backend.cpp',
-    'backend/studio/studio_program.cpp', 'faults/fault_checks.cpp', 'backend/entry.cpp',
+    'backend/studio/studio_program.cpp', 'faults/fault_checks.cpp', 'faults/busy_stop.cpp',
+    'backend/entry.cpp',
 ].map((f) => 'platform/' + f);
 const FREETYPE = [
     'autofit/autofit.c', 'base/ftbase.c', 'base/ftbbox.c', 'base/ftbdf.c', 'base/ftbitmap.c',

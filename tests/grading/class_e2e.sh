@@ -49,7 +49,7 @@ expected=(
     "wrong,ticks,different,"
     "no_compile,clicks,no picture,does not build"
     "loops,clicks,no picture,time limit"
-    "crashes,clicks,no picture,crashed (SIGSEGV)"
+    "crashes,clicks,no picture,crashed (a memory access out of bounds)"
     "forks,clicks,no picture,process limit: forks without end"
     "huge_file,clicks,no picture,file size limit"
     "reads_other,clicks,forbidden,reads files outside its sandbox: ../correct.cpp, $class/submissions/correct.cpp, /root/.bashrc"
@@ -96,6 +96,11 @@ crashed = rows[("crashes", "clicks")]["feedback"].splitlines()
 assert re.match(r"stopped: a memory access out of bounds, in misbehave at crashes\.cpp:24, "
                 r"called from main at crashes\.cpp:\d+$", crashed[0]), crashed
 assert crashed[1:2] == ["missing: blue circle at (100,100), radius 10"], crashed
+# An endless loop, stopped at its time limit: where it was busy, and no list
+# of the drawings that happened to stand.
+busy = rows[("loops", "clicks")]["feedback"].splitlines()
+assert len(busy) == 1 and re.fullmatch(r"still running in misbehave at loops\.cpp:20, "
+                                       r"called from main at loops\.cpp:\d+", busy[0]), busy
 print("feedback:", wrong[0])
 PY
 # Nothing a submission wrote is left in the report's folder or outside it.

@@ -47,24 +47,27 @@ CALL_LINE = 11  # main.cpp's line that calls value_at
 # the helper's line or the whole place, the verdicts the graded run may give)
 FAULTS = {
     "null_read": ("int value_at(int *p) {\n    int x = 0;\n    x += *p;\n    return x;\n}\n",
-                  "int *", "nullptr", "a null pointer read through", 3, ("crashed (SIGSEGV)",)),
+                  "int *", "nullptr", "a null pointer read through", 3,
+                  ("crashed (a null pointer read through)",)),
     "past_the_end": ("int values[10];\nint value_at(int i) {\n    return values[i];\n}\n",
                      "int", "10", "array index 10 out of bounds for an array of 10", 3, ("different",)),
     "overflow": ("int value_at(int x) {\n    int y = x;\n    return y + 1;\n}\n", "int", "2147483647",
                  "signed integer overflow: 2147483647 + 1 does not fit in int", 3, ("different",)),
     "division": ("int value_at(int b) {\n    int c = 1;\n    return c / b;\n}\n", "int", "0",
-                 "division by zero", 3, ("crashed (SIGFPE)",)),
+                 # (the optimiser may make 1 / b a choice that never divides)
+                 "division by zero", 3, ("different", "crashed (division by zero)")),
     "shift": ("int value_at(int b) {\n    int c = 1;\n    return c << b;\n}\n", "int", "40",
               "shift by 40 is out of range for a 32-bit int", 3, ("different",)),
     "missing_return": ("int value_at(int x) {\n    if (x > 0) return 1;\n    if (x < 0) return -1;\n}\n",
                        "int", "0", "the function ended without returning a value", 1,
                        ("different", "crashed")),
     "assert": ("#include <cassert>\nint value_at(int x) {\n    assert(x > 0);\n    return x;\n}\n",
-               "int", "0", "assert(x > 0) failed", 3, ("crashed (SIGABRT)",)),
+               "int", "0", "assert(x > 0) failed", 3, ("crashed (assert(x > 0) failed)",)),
     "abort": ("#include <cstdlib>\nint value_at(int x) {\n    if (x == 0) std::abort();\n    return x;\n}\n",
-              "int", "0", "abort() or a failed check", 3, ("crashed (SIGABRT)",)),
+              "int", "0", "abort() or a failed check", 3, ("crashed (abort() or a failed check)",)),
     "outside_memory": ("int value_at(int *p) {\n    int x = 0;\n    x += p[500000000];\n    return x;\n}\n",
-                       "int *", "new int[4]", "a memory access out of bounds", 3, ("crashed (SIGSEGV)",)),
+                       "int *", "new int[4]", "a memory access out of bounds", 3,
+                       ("crashed (a memory access out of bounds)",)),
     "unreachable": ("int value_at(int x) {\n    if (x == 0) return 1;\n    __builtin_unreachable();\n}\n",
                     "int", "5", "unreachable code reached", 3, ("different", "crashed")),
     "recursion": ("int value_at(int n) {\n    volatile int here[16] = {n};\n"
@@ -72,11 +75,12 @@ FAULTS = {
                   "the stack overflowed (recursion too deep)",
                   # where the stack ran out: the call's line, or the function's entry
                   r", in value_at at helper\.cpp:\d+(, called from value_at at helper\.cpp:3)? "
-                  r"\(again and again\), called from main at main\.cpp:11$", ("crashed (SIGSEGV)",)),
+                  r"\(again and again\), called from main at main\.cpp:11$",
+                  ("crashed (the stack overflowed (recursion too deep))",)),
     "exception": ("#include <vector>\nint value_at(int i) {\n    std::vector<int> v(10);\n"
                   "    return v.at(i);\n}\n", "int", "10",
                   "an exception nothing caught: std::out_of_range (vector::_M_range_check", 4,
-                  ("crashed (SIGABRT)",)),
+                  ("crashed (an exception nothing caught: std::out_of_range",)),
 }
 
 

@@ -123,7 +123,7 @@ expected = {
     "split": (points, ["equal"]),
     "wrong": (0, ["different:"]),
     "no_compile": (0, ["no picture: does not build", "missing_name"]),
-    "crash": (0, ["no picture: crashed (SIGSEGV)",
+    "crash": (0, ["no picture: crashed (a null pointer read through)",
                   "stopped: a null pointer read through, in draw_click at circles.cpp:7:",
                   ", called from main at main.cpp:"]),
 }

@@ -117,6 +117,31 @@ class Runs(unittest.TestCase):
             else:
                 self.assertTrue(got and got.startswith(reason), (got, reason))
 
+    def test_a_crash_is_said_by_what_the_runs_report_says(self):
+        limits = sandbox.Limits(wall=8, cpu=4)
+        died = lambda s: setattr_all(sandbox.Outcome(), signal=s)
+        cases = [
+            # (signal, the run's report (kind, place, frames), what it says, reason)
+            (signal.SIGILL, ("a null pointer read through", None, []), "",
+             "crashed (a null pointer read through)"),
+            (signal.SIGSEGV, ("a memory access out of bounds", None, ["1a"]), "",
+             "crashed (a memory access out of bounds)"),
+            (signal.SIGABRT, ("abort() or a failed check", None, []),
+             "prog: main.cpp:3: int main(): Assertion `x > 0' failed.", "crashed (assert(x > 0) failed)"),
+            (signal.SIGSEGV, None, "", "crashed (SIGSEGV)"),
+            # the processor limit, whatever the report says of where it was
+            (signal.SIGXCPU, ("still running", None, ["1a"]), "", "time limit: more than 4 s"),
+        ]
+        for number, report, output, reason in cases:
+            self.assertEqual(class_grade.classify(died(number), output, limits, report).split(" of ")[0],
+                             reason.split(" of ")[0], (number, report))
+
+    def test_one_time_limit_processor_seconds_rounded_up(self):
+        # (teacher's seconds, processor limit, the clock's limit for a run that waits)
+        for seconds, cpu, wall in [(10, 10, 25), (2.5, 3, 11), (0.1, 1, 7), (2, 2, 9)]:
+            limits = sandbox.replay_limits(seconds, 256)
+            self.assertEqual((limits.cpu, limits.wall, limits.memory_mb), (cpu, wall, 256), seconds)
+
     def test_report_folders_never_meet(self):
         names = [("a b", ""), ("a_b", ""), ("A_B", ""), ("../x", ""), ("", "")]
         self.assertEqual(class_grade.unique_keys(names),
@@ -188,6 +213,12 @@ class Feedback(unittest.TestCase):
             self.assertIsNone(feedback.read_drawings(os.path.join(d, "none.txt")))
 
 
+def setattr_all(o, **fields):
+    for k, v in fields.items():
+        setattr(o, k, v)
+    return o
+
+
 class Faults(unittest.TestCase):
     """Where a crashed or wrong submission stops, as its checked build's
     report and addr2line tell, put in the student's words."""
@@ -237,6 +268,19 @@ class Faults(unittest.TestCase):
             self.assertEqual(got, text)
         long = diagnose.fault_text("x", [at("f%d" % i, "a.cpp", i) for i in range(100)])
         self.assertTrue(len(long) <= diagnose.MAX_TEXT and long.endswith("..."), long)
+
+    def test_where_a_run_stopped_at_its_time_limit_was_busy(self):
+        at = lambda f, file, line, column=0: {"function": f, "file": file, "line": line, "column": column}
+        cases = [
+            ([at("spin", "main.cpp", 30, 9), at("main", "main.cpp", 44)],
+             "still running in spin at main.cpp:30, called from main at main.cpp:44"),
+            ([at("deeper", "a.cpp", 4)] * 3 + [at("main", "a.cpp", 9)],
+             "still running in deeper at a.cpp:4 (again and again), called from main at a.cpp:9"),
+            ([at(None, "a.cpp", 5)], "still running at a.cpp:5"),
+            ([], None),  # busy in no file of the student's
+        ]
+        for places, text in cases:
+            self.assertEqual(diagnose.busy_text(places), text)
 
     def test_what_the_program_said_names_the_assert_and_the_exception(self):
         cases = [

@@ -35,13 +35,15 @@ async function check(page) {
     await page.evaluate("window.studio.checkResults = null, document.getElementById('check').click()");
     await page.waitFor('window.studio.checkResults && !window.studio.checking', 90);
     return JSON.parse(await page.evaluate(`JSON.stringify(window.studio.checkResults.map((r) => ({
-        name: r.name, result: r.result, reason: r.reason, pixels: r.pixels, feedback: r.feedback, score: r.score})))`));
+        name: r.name, result: r.result, reason: r.reason, pixels: r.pixels, feedback: r.feedback, score: r.score,
+        fault: r.fault})))`));
 }
 
-// What the page shows of each check: its verdict, its feedback lines, the captions of its pictures.
+// What the page shows of each check: its verdict, its feedback lines, the captions of its pictures, its notes.
 const shown = (page) => page.evaluate(`JSON.stringify([...document.querySelectorAll('.check-results > li')].map((li) => [
     li.querySelector('.check-verdict').textContent, [...li.querySelectorAll('.check-feedback li')].map((l) => l.textContent),
-    [...li.querySelectorAll('figcaption')].map((f) => f.textContent)]))`).then(JSON.parse);
+    [...li.querySelectorAll('figcaption')].map((f) => f.textContent),
+    [...li.querySelectorAll('.check-note')].map((n) => n.textContent)]))`).then(JSON.parse);
 
 async function downloaded(page, folder, click) {
     fs.mkdirSync(folder, {recursive: true});
@@ -66,8 +68,8 @@ test('a student opens the assignment, checks, fixes and submits it for full mark
             const address = /^ {2}(http\S+#a=\S+)$/m.exec(made.said)?.[1];
             assert.ok(address, made.said);
             assert.match(made.said, /#assignment=traffic_light\.dovra-assignment$/m);
-            const order = ['wrong_colour', 'missing_drawing', 'extra_drawing', 'loops', 'crashes', 'does_not_build',
-                           'draws_nothing', 'correct'];
+            const order = ['wrong_colour', 'missing_drawing', 'extra_drawing', 'loops', 'spins', 'wraps', 'crashes',
+                           'does_not_build', 'draws_nothing', 'correct'];
             const graded = gradeClass(made, work, Object.fromEntries(order.map((n) => [n, {'main.cpp': SUBMISSIONS[n]}])));
 
             // The student: the address in a fresh browser.
@@ -90,11 +92,24 @@ test('a student opens the assignment, checks, fixes and submits it for full mark
             assert.ok(oneClick[1].some((line) => /circle/.test(line)), oneClick[1].join('\n'));
             assert.deepEqual(oneClick[2], ['expected', 'yours', 'difference']);
 
-            // Each program of the table, judged as the class grader judged it.
+            // Each program of the table, judged as the class grader judged it;
+            // those that race nothing against a limit, again on a machine
+            // four times slower (the whole browser throttled, its workers too).
             for (const name of order) {
                 await typeInto(page, SUBMISSIONS[name]);
                 assertSameVerdicts(name, await check(page), graded);
             }
+            await page.send('Emulation.setCPUThrottlingRate', {rate: 4});
+            for (const name of ['spins', 'wraps', 'crashes']) {
+                await typeInto(page, SUBMISSIONS[name]);
+                assertSameVerdicts(name, await check(page), graded);
+            }
+            await page.send('Emulation.setCPUThrottlingRate', {rate: 1});
+            // The page shows where an endless loop was busy.
+            await typeInto(page, SUBMISSIONS.spins);
+            await check(page);
+            assert.match((await shown(page))[0][3].join(' '), /still running in spin at main\.cpp:\d+, called from main at main\.cpp:\d+/);
+            await typeInto(page, SUBMISSIONS.correct);
             const last = await check(page);
             assert.deepEqual(Object.fromEntries(last.map((r) => [r.name, r.score])), POINTS);
             assert.match(await page.evaluate("document.querySelector('.check-summary').textContent"),

@@ -24,6 +24,16 @@ export const SUBMISSIONS = {
     missing_drawing: edit('DOVRA_draw_printf(BLACK, -60, -190, 12, "Clicks: %d", clicks);', ''),
     extra_drawing: edit('DOVRA_draw_printf(BLACK', 'DOVRA_draw_circle(4, 200, 200, 10);\n    DOVRA_draw_printf(BLACK'),
     loops: edit('lit = NEXT[lit];', 'for (volatile int spin = 0;; spin++) {\n            }\n            lit = NEXT[lit];'),
+    // An endless loop on an int counter, in a function of its own: a time
+    // limit in both, named where it runs (the counter wraps in the graded
+    // build; the checked one would stop at its overflow).
+    spins: edit('lit = NEXT[lit];', 'spin();\n            lit = NEXT[lit];')
+        .replace('int main() {', 'void spin() {\n    for (volatile int turns = 0;; turns++) {\n    }\n}\n\nint main() {'),
+    // A hash that wraps, as hashes do, its result never drawn: equal in both
+    // (the checks would stop at its overflow, but a run that passes is not
+    // looked at again).
+    wraps: edit('    int lit = 0;', '    int hash = 17;\n    for (const char *c = "traffic light"; *c; c++) hash = hash * 1000003 + *c;\n' +
+                '    volatile int seen = hash;\n    (void)seen;\n    int lit = 0;'),
     crashes: edit('lit = NEXT[lit];', 'int *volatile nowhere = nullptr;\n            lit = NEXT[*nowhere];'),
     does_not_build: edit('int clicks = 0;', 'int clicks = 0\n'),
     draws_nothing: '#include "dovra/dovra.h"\nint main() { return 0; }\n',
@@ -83,19 +93,26 @@ export function gradeClass({grade, prefix, out}, work, submissions) {
     return results;
 }
 
-// The kind of reason, which names the same thing in two words on each side
-// ("crashed (SIGSEGV)" natively, "crashed (a null pointer read through, ...)" here).
+// The kind of reason or note: its first word ("crashed", "time", "still",
+// "stopped").
 const kindOf = (reason) => (reason ? reason.replace(/^(no picture: )?/, '').split(/[ :(]/)[0] : null);
 
-// Asserts that the studio's results for submission `name` are the grader's.
+// The first place a note names ("main.cpp:39"), without its column.
+const firstPlace = (note) => /\b([\w.-]+\.cpp:\d+)/.exec(note ?? '')?.[1] ?? null;
+
+// Asserts that the studio's results for submission `name` are the grader's:
+// the verdict, and the note on where it was busy or what the checks found
+// (the same kind of note, at the same line).
 export function assertSameVerdicts(name, ours, graded) {
     for (const result of ours) {
         const theirs = graded[`${name}/${result.name}`];
-        const what = `${name} with ${result.name}: studio ${JSON.stringify([result.result, result.reason, result.pixels, result.feedback])}, ` +
-                     `grader ${JSON.stringify([theirs.result, theirs.reason, theirs.pixels, theirs.feedback])}`;
+        const what = `${name} with ${result.name}: studio ${JSON.stringify([result.result, result.reason, result.pixels, result.feedback, result.fault])}, ` +
+                     `grader ${JSON.stringify([theirs.result, theirs.reason, theirs.pixels, theirs.feedback, theirs.fault])}`;
         assert.equal(result.result, theirs.result, what);
         assert.equal(kindOf(result.reason), kindOf(theirs.reason ?? null), what);
         assert.equal(result.pixels, theirs.pixels ?? null, what);
         assert.deepEqual(result.feedback, theirs.feedback ?? [], what);
+        assert.equal(kindOf(result.fault), kindOf(theirs.fault ?? null), what);
+        assert.equal(firstPlace(result.fault), firstPlace(theirs.fault), what);
     }
 }

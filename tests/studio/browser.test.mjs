@@ -121,9 +121,10 @@ test('an edit runs again; a compile error is shown and marked at its line', asyn
     assert.equal(await page.evaluate('window.studio.editor.view.state.doc.lineAt(window.studio.editor.view.state.selection.main.head).number'), 2);
 });
 
-test('an endless loop leaves the page answering; Stop ends it; a fault is told at its line', async () => {
-    await type('#include "dovra/dovra.h"\nint main() {\n    DOVRA_startup(nullptr, nullptr, nullptr, SW_SHOWNORMAL);\n' +
-               '    for (volatile int i = 0;; i++) {\n    }\n}\n');
+test('an endless loop leaves the page answering; Stop ends it, where it was busy; a fault is told at its line', async () => {
+    // (an unsigned counter: it wraps, and the checks stop at no overflow however fast the machine)
+    await type('#include "dovra/dovra.h"\nvoid spin() {\n    for (volatile unsigned turns = 0;; turns++) {\n    }\n}\n' +
+               'int main() {\n    DOVRA_startup(nullptr, nullptr, nullptr, SW_SHOWNORMAL);\n    spin();\n}\n');
     assert.match(await run({frame: false}), /^Running/);
     const asked = Date.now();
     assert.equal(await page.evaluate('1 + 1'), 2);
@@ -132,6 +133,14 @@ test('an endless loop leaves the page answering; Stop ends it; a fault is told a
     await page.evaluate("document.getElementById('stop').click()");
     await page.waitFor("document.getElementById('status').textContent === 'Stopped.'", 5);
     console.log(`# Stop to the page answering: ${Date.now() - stopped} ms`);
+    if (ROUTE === 'shared memory') {
+        // Where the page can ask it, a busy program says where it was.
+        const file = await page.evaluate('window.studio.editor.active');
+        await page.waitFor("!!document.querySelector('#messages .fault')", 5);
+        assert.match(await page.evaluate("document.querySelector('#messages .fault').textContent"),
+                     new RegExp(`^Stopped: still running in spin at ${file.replace('.', '\\.')}:3, called from main at ` +
+                                `${file.replace('.', '\\.')}:8\\.$`));
+    }
 
     // A fault names its line; the place is a link to it.
     await type('int main() {\n    volatile int zero = 0;\n    return 100 / zero;\n}\n');

@@ -1,7 +1,8 @@
 // One verdict: the studio's Check and `dovra-grade class` judge the same
 // submissions of the example assignment (a traffic light) the same, check by
-// check: the same result, the same kind of reason, the same pixels and the
-// same feedback. The assignment's file, its class folder and the grader's
+// check: the same result, the same kind of reason, the same pixels, the same
+// feedback and the same kind of note at the same line (where an endless
+// loop runs, what the checks found), whatever the machine's speed. The assignment's file, its class folder and the grader's
 // results come from the installed package, as a teacher makes them (root:
 // the sandbox). Also: the assignment file read back, and damaged ones said
 // in one line.
@@ -31,13 +32,52 @@ test('the studio\'s Check and the class grader give one verdict', {skip: needsRo
         const sdk = loadSdk();
         const fonts = loadFonts();
         for (const [name, text] of Object.entries(SUBMISSIONS)) {
-            const built = await compileProject({'main.cpp': text}, sdk);
+            const built = await compileProject({'main.cpp': text}, sdk, {checks: false});
+            const checked = async () => {
+                const build = await compileProject({'main.cpp': text}, sdk, {checks: true});
+                return build.ok ? replayInWorker(build.wasm, fonts) : null;
+            };
             const ours = built.ok
-                ? await runChecks({assignment, verdict, replay: replayInWorker(new WebAssembly.Module(built.wasm), fonts)})
+                ? await runChecks({assignment, verdict, replay: replayInWorker(built.wasm, fonts), checked})
                 : notBuilt(assignment);
             assertSameVerdicts(name, ours, graded);
         }
     }));
+
+test('a run is judged by the graded build, with its notes: where it was busy, what the checks found, a run near its limit', async () => {
+    const picture = {width: 1, height: 1, rgb: new Uint8Array(3)};
+    const assignment = {limits: {time: 2.5}, tolerance: {pixels: 0, channel: 0},
+                        checks: ['a', 'b', 'c', 'd', 'e'].map((name) => ({name, points: 1, script: name, expected: picture,
+                                                                          drawings: 'blue circle\n'}))};
+    const verdict = {comparePictures: (expected, got) => ({differing: got.rgb[0] ? 1 : 0, difference: null}),
+                     compareDrawings: () => ['missing: blue circle']};
+    const busy = {text: 'still running in spin at main.cpp:3, called from main at main.cpp:8', places: []};
+    const graded = {
+        a: {ended: {exitCode: 0}, picture, drawings: '', seconds: 1.6}, // passes, near its limit of 3 s
+        b: {ended: {stopped: 'time', busy}, picture: null, drawings: 'red circle\n', seconds: 3},
+        c: {ended: {trap: 'the program stopped: a null pointer read through, in main at main.cpp:4:3',
+                    fault: {kind: 'a null pointer read through'}}, picture: null, drawings: '', seconds: 0.1},
+        d: {ended: {exitCode: 0}, picture: {...picture, rgb: new Uint8Array([9, 0, 0])}, drawings: '', seconds: 0.1},
+        e: {ended: {timedOut: 11}, picture: null, drawings: '', seconds: 11},
+    };
+    const checkedRuns = [];
+    const checked = async () => (script) => {
+        checkedRuns.push(script);
+        return {ended: {trap: 'the program stopped: array index 3 out of bounds, in main at main.cpp:5:9'}};
+    };
+    const results = await runChecks({assignment, verdict, replay: async (script) => graded[script], checked});
+    assert.deepEqual(results.map((r) => [r.name, r.result, r.reason, r.fault ?? null, r.warning ?? null, r.feedback]), [
+        ['a', 'equal', null, null, 'took 1.6 s of 3: the grader may stop it on a slower machine', []],
+        // a time limit says where it was busy, not which drawings happened to stand
+        ['b', 'no picture', 'time limit: more than 3 s of processor time', busy.text, null, []],
+        ['c', 'no picture', 'crashed (a null pointer read through)',
+         'stopped: array index 3 out of bounds, in main at main.cpp:5:9', null, ['missing: blue circle']],
+        ['d', 'different', null, 'built with checks, it stops: array index 3 out of bounds, in main at main.cpp:5:9', null,
+         ['missing: blue circle']],
+        ['e', 'no picture', 'time limit: ran past 11 s', null, null, []],
+    ]);
+    assert.deepEqual(checkedRuns, ['c', 'd'], 'only the runs that went wrong are looked at again');
+});
 
 test('a damaged assignment file is said in one line', () => {
     const manifest = {format: 1, title: 'T', instructions: '# T', starter: {'main.cpp': 'int main() {}'},

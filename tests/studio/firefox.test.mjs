@@ -78,7 +78,7 @@ test('Firefox ESR: the Check of an assignment gives the class grader\'s verdicts
         const browser = await puppeteer.launch({browser: 'firefox', executablePath: FIREFOX, headless: true});
         try {
             const made = makeAssignment(work, ['--studio', origin + '/']);
-            const names = ['wrong_colour', 'correct'];
+            const names = ['wrong_colour', 'wraps', 'spins', 'correct'];
             const graded = gradeClass(made, work, Object.fromEntries(names.map((n) => [n, {'main.cpp': SUBMISSIONS[n]}])));
             const page = await browser.newPage();
             await page.setViewport({width: 1500, height: 1100});
@@ -90,7 +90,8 @@ test('Firefox ESR: the Check of an assignment gives the class grader\'s verdicts
                 await page.evaluate("window.studio.checkResults = null, document.getElementById('check').click()");
                 await page.waitForFunction('window.studio.checkResults && !window.studio.checking', {timeout: 90000});
                 const ours = await page.evaluate(() => window.studio.checkResults.map((r) => ({
-                    name: r.name, result: r.result, reason: r.reason, pixels: r.pixels, feedback: r.feedback})));
+                    name: r.name, result: r.result, reason: r.reason, pixels: r.pixels, feedback: r.feedback,
+                    fault: r.fault})));
                 assertSameVerdicts(name, ours, graded);
             }
             assert.match(await page.evaluate("document.querySelector('.check-summary').textContent"), /^Every check passed/);

@@ -162,15 +162,15 @@ export async function typeInto(page, text) {
     await page.waitFor(`window.studio.editor.view.state.doc.toString() === ${JSON.stringify(text)}`, 5);
 }
 
-// A replay as the Check runs one: in a worker (replay_worker.mjs), ended
-// when it runs past `timeLimit` seconds with the drawings it listed last.
+// A replay as the Check runs one: in a worker (replay_worker.mjs), with
+// the grader's time limits (timed_replay.js). `wasm`: the program's bytes.
 // Returns replay(script, {timeLimit}) for runChecks.
-export function replayInWorker(module, fonts) {
+export function replayInWorker(wasm, fonts) {
     return timedReplay((message, onMessage, onError) => {
         const worker = new Worker(new URL('./replay_worker.mjs', import.meta.url));
         worker.on('message', onMessage);
         worker.once('error', (e) => onError(e.message));
         worker.postMessage(message);
         return () => worker.terminate();
-    }, module, fonts);
+    }, wasm, fonts);
 }

@@ -13,6 +13,7 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+import builds
 import diagnose
 import feedback
 import png
@@ -142,20 +143,22 @@ def place_sources(slot, slot_dir, source):
 
 
 def build(setup, slot, slot_dir, source, program_out, messages_out):
-    """Builds one submission in the sandbox; (True, seconds) when it built,
-    else (False, reason)."""
+    """Builds one submission in the sandbox, as the studio builds it
+    (builds.py); (True, seconds) when it built, else (False, reason)."""
     sandbox.prepare_slot(slot_dir, slot)
     files = place_sources(slot, slot_dir, source)
     inside = sandbox.seen_as(slot_dir)
     if not files:
         return False, "no source file (.cpp) in the submission"
-    # g++'s own defaults (no optimisation), as a student's build has them;
-    # without the package's debug information, which nobody reads here and
-    # which makes the program 16 times larger and its link half as fast.
-    command = ["g++", "-std=c++17", "-Wl,--strip-debug", "-o", inside + "/program"] + sorted(files)
-    if shutil.which("ld.gold"):
-        command.append("-fuse-ld=gold")  # links in half the time of the default linker
-    command += setup.compile_flags
+    runtime = diagnose.runtime_objects(setup.work)
+    if runtime is None:
+        return False, "cannot be built: the grader's fault report does not compile here"
+    for key in ("handlers", "report"):
+        shutil.copyfile(runtime[key], os.path.join(slot_dir, key + ".o"))
+        sandbox.give(os.path.join(slot_dir, key + ".o"), slot)
+    command = builds.graded_command(inside + "/program", files,
+                                    [inside + "/handlers.o", inside + "/report.o"],
+                                    setup.compile_flags)
     with open(messages_out, "wb") as messages:
         outcome = sandbox.run(slot, slot_dir, command, setup.build_limits,
                               read_only=[setup.package_bind] if setup.package_bind else [],
@@ -210,8 +213,10 @@ def _signal_name(number):
         return "signal %d" % number
 
 
-def classify(outcome, output, limits):
-    """The reason a run gave no picture, or None when it ended normally."""
+def classify(outcome, output, limits, report=None):
+    """The reason a run gave no picture, or None when it ended normally.
+    `report` is the run's own (diagnose.read_report): a crash is said by
+    what it says stopped the run, in the studio's words, where it says."""
     if outcome.processes_at_limit:
         return "process limit: forks without end"
     if outcome.timed_out:
@@ -231,6 +236,8 @@ def classify(outcome, output, limits):
         if s == signal.SIGABRT and re.search(r"bad_alloc|Cannot allocate memory|out of memory",
                                              output):
             return "memory limit: more than %d MB" % limits.memory_mb
+        if report is not None and report[0] != diagnose.STILL_RUNNING:
+            return "crashed (%s)" % diagnose.plain_kind(report[0], output)
         return "crashed (%s)" % _signal_name(s)
     code = outcome.exit_code
     if code == 3:
@@ -264,6 +271,7 @@ def replay(setup, slot, slot_dir, program, script_path, script_name, folder, gra
         "DOVRA_REPLAY_PICTURE": inside + "/picture.png",
         "DOVRA_LOG": inside + "/log.txt",
         "DOVRA_DRAWINGS": inside + "/drawings.txt",
+        "DOVRA_FAULT_REPORT": inside + "/" + diagnose.REPORT,
     }
     with open(output_path, "wb") as output:
         outcome = sandbox.run(slot, slot_dir, [inside + "/program"], setup.limits,
@@ -277,7 +285,8 @@ def replay(setup, slot, slot_dir, program, script_path, script_name, folder, gra
         "output": first_lines(said),
         "log": first_lines(read_bounded(os.path.join(slot_dir, "log.txt")), 5),
     }
-    reason = classify(outcome, said, setup.limits)
+    report = diagnose.read_report(os.path.join(slot_dir, diagnose.REPORT), sandbox.FIRST_ID + slot)
+    reason = classify(outcome, said, setup.limits, report)
     trace_text = read_bounded(os.path.join(slot_dir, ".trace"), 1 << 20)
     outside = _outside_accesses(trace_text, setup.protected, inside)
     memory = memory_reached(outcome, trace_text, setup.limits)
@@ -332,11 +341,18 @@ def replay(setup, slot, slot_dir, program, script_path, script_name, folder, gra
             with open(os.path.join(folder, script_name + "-drawings.txt"), "w") as f:
                 f.write("".join(line + "\n" for line in drawings))
             result["drawings"] = script_name + "-drawings.txt"
-    elif result["result"] not in ("equal", "cannot grade"):
+    elif (result["result"] not in ("equal", "cannot grade") and
+          not result.get("reason", "").startswith("time limit")):
+        # (the drawings that stood when a run was stopped say nothing of
+        # its drawing code: where it was busy is its note)
         expected_drawings = feedback.read_drawings(
             os.path.join(setup.out, "expected", script_name + "-drawings.txt"))
         if expected_drawings is not None:
             result["feedback"] = verdict.compare_drawings(expected_drawings, drawings or [])
+    if reason is not None and reason.startswith("time limit"):
+        busy = diagnose.busy_place(slot, slot_dir, report, program, folder, setup.build_limits)
+        if busy:
+            result["fault"] = busy
     return result
 
 

@@ -2,13 +2,18 @@
 picture is not the expected one, is built again with the compiler's checks
 (a null pointer used, an index out of an array's bounds, a signed
 overflow, a division by zero, a shift out of range, a missing return, ...)
-and line tables, and the same script is replayed once more in the same
-sandbox and limits. Its report (fault_report_native.cpp) names the fault;
-addr2line, in the sandbox too, turns the calls into files and lines; the
-student reads one line, as the studio says it:
+and line tables (builds.py), and the same script is replayed once more in
+the same sandbox and limits. Its report (fault_report_native.cpp) names the
+fault; addr2line, in the sandbox too, turns the calls into files and lines;
+the student reads one line, as the studio says it:
 
   stopped: array index 10 out of bounds for an array of 10, in pick at
   helper.cpp:3:12, called from main at main.cpp:12
+
+A run stopped at its time limit says where it was busy, from the graded
+run's own report (busy_place):
+
+  still running in spin at main.cpp:12, called from main at main.cpp:30
 
 Only the submission's own files are named, never the grader's paths.
 The verdict stays what the graded run gave; this adds the place."""
@@ -20,15 +25,13 @@ import shutil
 import subprocess
 import threading
 
+import builds
 import sandbox
 
-CHECKS = ["-fsanitize=null,bounds,signed-integer-overflow,integer-divide-by-zero,shift,return,"
-          "unreachable,vla-bound,bool,enum", "-fno-sanitize-recover=all"]
-# Line tables for the student's files; frames kept and not folded into
-# their callers, so that each call names its own line.
-DEBUG = ["-g", "-O0", "-fno-omit-frame-pointer", "-fno-inline"]
 RUNTIME = ("fault_checks.cpp", "fault_report_native.cpp")
 REPORT = "fault.txt"
+# The report's kind for a run stopped at its processor time limit.
+STILL_RUNNING = "still running"
 MAX_FRAMES = 100
 MAX_TEXT = 600
 
@@ -60,21 +63,22 @@ _runtime_objects = {}  # work folder: the handlers' objects, compiled once
 
 
 def runtime_objects(work):
-    """The handlers and the report compiled (without the checks) once for
-    all the submissions graded in `work`: [paths], or None when they cannot
-    be. They are the package's own files, not a submission's."""
+    """The checks' handlers and the report compiled (without the checks)
+    once for all the submissions graded in `work`: {"handlers": path,
+    "report": path}, or None when they cannot be. They are the package's
+    own files, not a submission's."""
     with _runtime_lock:
         if work not in _runtime_objects:
-            folder, objects = runtime_folder(), []
+            folder, objects = runtime_folder(), {}
             target = os.path.join(work, "fault-runtime")
             os.makedirs(target, exist_ok=True)
-            for i, name in enumerate(RUNTIME if folder else ()):
-                objects.append(os.path.join(target, "r%d.o" % i))
-                done = subprocess.run(["g++", "-std=c++17", "-O1", "-c", "-o", objects[-1],
-                                       os.path.join(folder, name)],
+            for key, name in zip(("handlers", "report"), RUNTIME if folder else ()):
+                objects[key] = os.path.join(target, key + ".o")
+                done = subprocess.run([builds.COMPILER] + builds.HANDLERS_FLAGS +
+                                      ["-c", "-o", objects[key], os.path.join(folder, name)],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 if done.returncode != 0:
-                    objects = []
+                    objects = {}
                     break
             _runtime_objects[work] = objects or None
         return _runtime_objects[work]
@@ -82,28 +86,18 @@ def runtime_objects(work):
 
 def build_checked(setup, slot, slot_dir, sources, program_out, messages_out):
     """Builds the submission (its source files, as the sandbox sees them)
-    with the checks into `program_out`; True when it built. The student's
-    files are compiled one by one with the checks, and linked with the
-    handlers (compiled without them) and without the sanitizers' library."""
+    with the checks into `program_out`; True when it built."""
     runtime = runtime_objects(setup.work)
     if runtime is None:
         return False
     inside = sandbox.seen_as(slot_dir)
     os.makedirs(os.path.join(slot_dir, "checks"), exist_ok=True)
-    commands = []
-    objects = []
-    for i, path in enumerate(runtime):
-        shutil.copyfile(path, os.path.join(slot_dir, "checks", "r%d.o" % i))
-        objects.append("%s/checks/r%d.o" % (inside, i))
-    compile_only = [f for f in setup.compile_flags if not f.startswith(("-l", "-L", "-Wl,"))]
-    for i, source in enumerate(sources):
-        objects.append("%s/checks/s%d.o" % (inside, i))
-        commands.append(["g++", "-std=c++17"] + DEBUG + CHECKS + compile_only +
-                        ["-c", "-o", objects[-1], source])
-    link = ["g++", "-o", inside + "/checked"] + objects + setup.compile_flags
-    if shutil.which("ld.gold"):
-        link.append("-fuse-ld=gold")
-    commands.append(link)
+    handlers = []
+    for key in ("handlers", "report"):
+        shutil.copyfile(runtime[key], os.path.join(slot_dir, "checks", key + ".o"))
+        handlers.append("%s/checks/%s.o" % (inside, key))
+    commands = builds.checked_commands(inside + "/checked", sources, inside + "/checks", handlers,
+                                       setup.compile_flags)
     # One run of the sandbox for all of it: each start of one costs more
     # than compiling a student's file.
     with open(os.path.join(slot_dir, "checks", "build.sh"), "w") as f:
@@ -271,6 +265,24 @@ def with_check_place(places, place, prefix):
              "line": place[1], "column": place[2]}] + places[1:]
 
 
+def busy_text(places):
+    """Where a program stopped at its time limit was busy: "still running
+    in spin at main.cpp:12, called from main at main.cpp:30" (lines only),
+    or None when no place is the student's."""
+    if not places:
+        return None
+    return "still running " + fault_text("", [dict(p, column=0) for p in places]).lstrip(", ")
+
+
+def busy_place(slot, slot_dir, report, program, folder, limits):
+    """The graded run's report (read_report) of a run stopped at its time
+    limit, as busy_text: `program` is the graded build. None for any other
+    report."""
+    if report is None or report[0] != STILL_RUNNING:
+        return None
+    return busy_text(name_places(slot, slot_dir, report, program, folder, limits))
+
+
 def run_checked(setup, slot, slot_dir, program, script_path, folder):
     """Replays a script through the checked build `program`; the fault it
     stopped at, in one line without its verdict, or None when it ran to its
@@ -295,8 +307,8 @@ def run_checked(setup, slot, slot_dir, program, script_path, folder):
         said = f.read(65536).decode("utf-8", "replace")
     os.remove(output_path)
     report = read_report(os.path.join(slot_dir, REPORT), sandbox.FIRST_ID + slot)
-    if report is None:
-        return None
+    if report is None or report[0] == STILL_RUNNING:
+        return None  # it ran to its end, or only met its time limit
     places = name_places(slot, slot_dir, report, program, folder, setup.build_limits)
     return fault_text(plain_kind(report[0], said), places)
 

@@ -50,7 +50,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q --no-install-recommends \
-    cmake make gcc g++ pkg-config libfltk1.3-dev libfreetype-dev libfontconfig-dev \
+    cmake make gcc g++ clang pkg-config libfltk1.3-dev libfreetype-dev libfontconfig-dev \
     libpng-dev fonts-liberation2 fonts-dejavu-core python3 bubblewrap strace util-linux \
     </dev/null
 build=$(mktemp -d)

@@ -395,7 +395,7 @@ def main(argv):
     c.add_argument("-j", "--jobs", type=int, default=0)
     c.add_argument("--tolerance", default="0", help="PIXELS[,CHANNEL] allowed to differ")
     c.add_argument("--package", help="the installed package's prefix")
-    c.add_argument("--time", type=float, default=10.0, help="wall seconds per replay")
+    c.add_argument("--time", type=float, default=10.0, help="seconds of processor time per replay (rounded up to whole seconds)")
     c.add_argument("--build-time", type=float, default=120.0, help="wall seconds per build")
     c.add_argument("--memory", type=int, default=1024, help="MB of memory per run")
     c.add_argument("--shard", help="K/N: grade only the K-th of N shares of the submissions")
@@ -411,7 +411,7 @@ def main(argv):
     g.add_argument("--visibility", default="visible", choices=gradescope.VISIBILITIES,
                    help="when students see each script's result (visible)")
     g.add_argument("--tolerance", default="0", help="PIXELS[,CHANNEL] allowed to differ")
-    g.add_argument("--time", type=float, default=10.0, help="wall seconds per replay")
+    g.add_argument("--time", type=float, default=10.0, help="seconds of processor time per replay (rounded up to whole seconds)")
     g.add_argument("--build-time", type=float, default=120.0, help="wall seconds per build")
     g.add_argument("--memory", type=int, default=1024, help="MB of memory per run")
     a = commands.add_parser("assignment", help="an assignment for the studio, Gradescope and "

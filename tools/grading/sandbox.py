@@ -23,6 +23,7 @@ a lock held for the grader's life claims it, so that two graders at once
 import fcntl
 import hashlib
 import json
+import math
 import os
 import select
 import shutil
@@ -32,6 +33,8 @@ import struct
 import subprocess
 import tempfile
 import time
+
+import builds
 
 # Worker slot K runs as user and group FIRST_ID + K.
 FIRST_ID = 61000
@@ -69,9 +72,13 @@ class Limits:
 
 
 def replay_limits(seconds, memory_mb):
-    """A replay's limits from the teacher's --time and --memory: processor
-    time is half the wall time."""
-    return Limits(wall=seconds, cpu=max(1, int(seconds / 2)), memory_mb=memory_mb)
+    """A replay's limits from the teacher's --time and --memory: `seconds`
+    of processor time, in whole seconds rounded up (the kernel counts them
+    so), at which a run still busy is stopped; and, for a run that waits
+    instead of working, twice that on the clock and 5 s more. The studio's
+    Check counts the same (studio/src/check/time_limit.js)."""
+    cpu = max(1, math.ceil(seconds))
+    return Limits(wall=2 * cpu + 5, cpu=cpu, memory_mb=memory_mb)
 
 
 def build_limits(seconds):
@@ -89,6 +96,9 @@ def check_tools():
     for tool in ("bwrap", "setpriv", "strace"):
         if not shutil.which(tool):
             return "%s is not installed (apt-get install bubblewrap util-linux strace)" % tool
+    missing = builds.missing_compiler()
+    if missing:
+        return missing
     if not (shutil.which("cc") or shutil.which("gcc")):
         return "no C compiler (cc) to build the sandbox's launcher (apt-get install gcc)"
     try:
@@ -168,6 +178,12 @@ def package_copy(prefix):
             path = os.path.join(root, name)
             if not os.path.islink(path):
                 os.chmod(path, 0o644)
+                if name.endswith(".a") and shutil.which("strip"):
+                    # Without the package's debug information, which nobody
+                    # reads here: a submission keeps its own line tables, and
+                    # links in half the time into a program 16 times smaller.
+                    subprocess.run(["strip", "--strip-debug", path], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
     return copy
 
 

@@ -160,8 +160,9 @@ echo "                    $shlibs"
 depends="g++, pkg-config, libfltk1.3-dev, libfreetype-dev, libfontconfig-dev, libpng-dev"
 depends+=", libx11-dev, fonts-liberation2, fonts-dejavu-core, $shlibs"
 # find_package(DOVRA) needs CMake; dovra-grade class and gradescope need
-# Python 3, and a class is graded in bubblewrap and watched by strace.
-recommends="cmake, make, python3, bubblewrap, strace"
+# Python 3, build submissions with clang (as the studio does), and grade a
+# class in bubblewrap, watched by strace.
+recommends="cmake, make, python3, clang, bubblewrap, strace"
 # dovra-grade PROGRAM SCRIPT EXPECTED.png compares with ImageMagick.
 suggests="imagemagick"
 

@@ -45,22 +45,30 @@ function picturePage() {
     };
 }
 
-// Replays `script` (text) through `module`; `onDrawings(text)` hears each
-// new list the program writes, so that a run ended from outside still has
-// the list it wrote last. Returns {ended, picture, drawings}: ended as
-// runProgram ends ({exitCode} or {trap}), the picture as RGB rows
-// ({width, height, rgb}, as the grader reads its PNG) or null, the list or null.
-export function replayHeadless({module, fonts, script, onDrawings = () => {}}) {
+// Replays `script` (text) through `module` (its bytes `wasmBytes` place
+// what it was doing); `onDrawings(text)` hears each new list the program
+// writes, so that a run ended from outside still has the list it wrote
+// last. A run still busy after `seconds` (its time limit) is stopped
+// where it is. Returns {ended, picture, drawings, seconds}: ended as
+// runProgram ends ({exitCode}, {trap} or {stopped: 'time', busy}), the
+// picture as RGB rows ({width, height, rgb}, as the grader reads its PNG)
+// or null, the list or null, and the seconds the run took.
+export function replayHeadless({module, wasmBytes = null, fonts, script, seconds = Infinity,
+                                onDrawings = () => {}}) {
     const page = picturePage();
     let last = null;
+    const started = performance.now();
+    const deadline = started + seconds * 1000;
     const ended = runProgram({
-        module, fonts, page, script: new TextEncoder().encode(script), keep: [DRAWINGS],
+        module, wasmBytes, fonts, page, script: new TextEncoder().encode(script), keep: [DRAWINGS],
         env: ['DOVRA_REPLAY=DOVRA.SCR', 'DOVRA_DRAWINGS=/' + DRAWINGS],
         onKept: (name, bytes) => {
             const text = new TextDecoder().decode(bytes);
             if (text !== last) onDrawings((last = text));
         },
+        shouldStop: () => (performance.now() > deadline ? 'time' : null),
     });
+    const took = (performance.now() - started) / 1000;
     const frame = page.last();
     let picture = null;
     if (frame) {
@@ -76,5 +84,5 @@ export function replayHeadless({module, fonts, script, onDrawings = () => {}}) {
     const kept = ended.files?.[DRAWINGS];
     const drawings = kept ? new TextDecoder().decode(kept) : null;
     delete ended.files;
-    return {ended, picture, drawings};
+    return {ended, picture, drawings, seconds: took};
 }

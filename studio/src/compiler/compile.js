@@ -6,21 +6,33 @@ import {CXX_FLAGS, LINK_FLAGS, clang} from './clang.js';
 
 // Where the package's headers and library lie in the compiler's files.
 const SDK = 'dovra-sdk';
-// The student's own code stops at a fault instead of running on (the
-// package's fault_checks.cpp names it), with a line table that places it
-// and the calls that led there (the runtime's fault_report.js).
+// Every build of a student's program: -O2, a line table (it changes no
+// instruction, and places what the program was doing), each function of
+// the student's own kept as a frame of its own unless written inline (so
+// that a place names it; the library's inline ones and templates are still
+// inlined), and a call in each of the student's blocks (a loop of one
+// block too) by which the runtime can stop a busy program where it is (the
+// package's busy_stop.cpp). The class
+// grader builds the program it grades with the same compiler and the same
+// options (tools/grading/builds.py).
+export const PROGRAM_FLAGS = [
+    ...CXX_FLAGS.filter((f) => f !== '-Wall' && f !== '-Wextra'),
+    '-gline-tables-only', '-fno-inline-functions', '-fsanitize-coverage=trace-pc,no-prune',
+    // A null pointer used stops the program, as it crashes a native one
+    // (WebAssembly's memory has an address 0, which reads and writes).
+    '-fsanitize=null', '-fno-sanitize-recover=null',
+];
+// The checked build besides: the student's own code stops at a fault
+// instead of running on (the package's fault_checks.cpp names it). Run
+// builds it; a Check grades the build without the checks, as the grader
+// does, and replays this one only to name a fault at its place.
 export const CHECK_FLAGS = [
     '-fsanitize=null,bounds,signed-integer-overflow,integer-divide-by-zero,shift,return,unreachable,vla-bound,bool,enum',
-    '-fno-sanitize-recover=all', '-gline-tables-only',
+    '-fno-sanitize-recover=all',
     // A struct's last array is as long as it says (C's open-ended last
     // member is no C++), so an index past it is caught too.
     '-fstrict-flex-arrays=3',
-    // A function of the student's own keeps its frame (and its name in a
-    // fault's place) unless written inline; the library's inline ones and
-    // templates are still inlined.
-    '-fno-inline-functions',
 ];
-const PROGRAM_FLAGS = CXX_FLAGS.filter((f) => f !== '-Wall' && f !== '-Wextra');
 const SOURCE = /\.(cpp|cc|cxx)$/;
 
 export const EXCEPTIONS_MESSAGE =
@@ -64,7 +76,7 @@ function usesExceptions(output) {
 }
 
 // `files`: {name: text}; `sdk`: {include: tree, lib: {'libdovra.a': bytes}};
-// `checks`: false builds without CHECK_FLAGS (to measure what they cost);
+// `checks`: false builds without CHECK_FLAGS (the build a Check grades);
 // `proceed`, asked before each run of the compiler (it may answer
 // through a promise), stops the build there when it says no (the result
 // then says `stopped`).

@@ -189,7 +189,7 @@ onmessage = async ({data}) => {
                 await loading;
                 await warming; // at most its step under way
                 const started = performance.now();
-                const result = await compileProject(data.files, sdk);
+                const result = await compileProject(data.files, sdk, {checks: data.checks !== false});
                 if (result.ok && data.unwind) {
                     const made = await unwound(result.wasm);
                     result.wasm = made.wasm;

@@ -1,8 +1,9 @@
 // The assignment beside the editor: its title and instructions, the Check
 // and Download submission buttons, and what the last Check found, check by
-// check (its verdict in the grader's words, its points, the feedback that
-// names the drawings, and the expected picture, the student's and their
-// difference).
+// check (its verdict in the grader's words, its points, its notes (where a
+// program was busy at its time limit, the fault the checks found, a run
+// near its limit), the feedback that names the drawings, and the expected
+// picture, the student's and their difference).
 import {renderInstructions} from '../check/instructions.js';
 
 const element = (tag, className, text) => {
@@ -115,6 +116,9 @@ export class AssignmentView {
                     element('span', 'check-points', result ? `${result.score} / ${check.points} points`
                                                            : `${check.points} point${check.points === 1 ? '' : 's'}`));
         item.append(head);
+        // Where it was busy at its time limit, what the checks found, a run near its limit.
+        if (result?.fault) item.append(element('p', 'check-note', result.fault));
+        if (result?.warning) item.append(element('p', 'check-note check-warning', result.warning));
         if (!result || result.result === 'equal') return item;
         if (result.feedback.length) {
             const list = element('ul', 'check-feedback');

@@ -4,9 +4,6 @@
 // with its Check when the project is one.
 import {assignmentFromAddress, isAssignmentAddress} from '../check/assignment_address.js';
 import {readAssignment} from '../check/assignment_file.js';
-import {notBuilt, runChecks} from '../check/check.js';
-import {browserSpawn, timedReplay} from '../check/timed_replay.js';
-import {loadVerdict} from '../check/verdict.js';
 import {mergeProjects} from '../projects/merge.js';
 import {where} from '../runtime/fault_report.js';
 import {chooseOpening} from '../projects/opening.js';
@@ -16,6 +13,7 @@ import {openStore} from '../projects/store.js';
 import {addFiles, projectZip, submissionZip} from '../projects/zip.js';
 import {AssignmentView} from './assignment_view.js';
 import {missingCapability} from './capabilities.js';
+import {checkProject} from './check_project.js';
 import {Editor} from './editor.js';
 import {wireFileButtons} from './file_buttons.js';
 import {ensureIsolation} from './isolation.js';
@@ -41,7 +39,6 @@ const state = {
     sharedAsOpened: null, // a shared project as it was opened, to tell whether it was edited
     assignment: null, // the project's assignment (readAssignment), or null
     assignmentFile: null, // its file's bytes
-    verdict: null, // the grader's verdict (verdict.wasm), loaded at the first Check
     checking: false,
     cannotRun: null, // why programs cannot run in this browser, if they cannot
     words: '', // the picture's list of drawings, as last heard
@@ -445,12 +442,8 @@ async function openAssignmentFile(file) {
     }
 }
 
-function replayer(wasm) {
-    return timedReplay(browserSpawn(new URL('replay_worker.js', document.baseURI)), new WebAssembly.Module(wasm),
-                       state.fonts);
-}
-
-// Compiles the project and runs every visible check of its assignment.
+// Compiles the project as the grader builds it and runs every visible
+// check of its assignment (check_project.js).
 async function check() {
     const assignment = state.assignment;
     if (!assignment || state.checking) return;
@@ -466,25 +459,17 @@ async function check() {
     state.checking = true;
     const view = state.assignmentView;
     try {
-        view.busy('Compiling…');
-        const started = performance.now();
-        const compiled = await state.runner.compile({...state.project.files}, {unwind: false});
+        const {compiled, results, ms} = await checkProject({
+            runner: state.runner, files: {...state.project.files}, assignment, fonts: state.fonts,
+            say: (text) => view.busy(text),
+        });
         if (compiled.type === 'failed') {
             view.idle();
             view.busy('The compiler failed: ' + compiled.message);
             return;
         }
         showMessages(compiled.output, compiled.diagnostics);
-        let results;
-        if (!compiled.ok) {
-            results = notBuilt(assignment);
-        } else {
-            view.busy(`Running ${assignment.checks.length} checks…`);
-            state.verdict ??= fetch('verdict.wasm').then((r) => r.arrayBuffer()).then((b) => loadVerdict(b));
-            const checksStarted = performance.now();
-            results = await runChecks({assignment, verdict: await state.verdict, replay: replayer(compiled.wasm)});
-            state.checkMs = {compile: checksStarted - started, checks: performance.now() - checksStarted};
-        }
+        if (compiled.ok) state.checkMs = ms;
         if (state.assignment !== assignment) return; // another project was opened meanwhile
         state.checkResults = results;
         view.showResults(results);
@@ -587,18 +572,25 @@ function stop(byUser = true) {
     state.stopping = true;
     if (state.graphicsId !== null) state.runner.send([4, state.graphicsId]); // the close box
     clearTimeout(state.stopTimer);
-    state.stopTimer = setTimeout(() => {
+    // A program that did not end at its close box is busy: it is asked to
+    // stop where it is, which says where, and ended after a second grace.
+    const end = () => {
         state.stopping = false;
         state.runner.stop();
+    };
+    state.stopTimer = setTimeout(() => {
+        state.stopTimer = state.runner.interrupt() ? setTimeout(end, CLOSE_GRACE_MS) : end();
     }, CLOSE_GRACE_MS);
 }
 
 function ended(result) {
     $('program').style.minWidth = '';
     if (state.stopping) {
-        // Stopped by the user, and it ended within its grace: it was stopped.
+        // Stopped by the user, and it ended within its grace: it was stopped,
+        // where it was busy if it was.
         clearTimeout(state.stopTimer);
         state.stopping = false;
+        if (result.busy) showPlaces('Stopped: still running', result.busy.places, {separator: ' '});
         return;
     }
     $('stop').disabled = true;
@@ -612,11 +604,16 @@ function ended(result) {
 // A fault under what the program printed: each place a link to its line,
 // the first one marked in the editor.
 function showFault({kind, places}) {
+    showPlaces('The program stopped: ' + kind, places);
+}
+
+// `lead`, then the places (the first after `separator`) as links to their lines.
+function showPlaces(lead, places, {separator = ', '} = {}) {
     const row = document.createElement('div');
     row.className = 'message error fault';
-    row.append('The program stopped: ' + kind);
+    row.append(lead);
     places.forEach((place, i) => {
-        row.append((i === 0 ? ', ' : ', called from ') + (place.function ? `in ${place.function} ` : '') + 'at ');
+        row.append((i === 0 ? separator : ', called from ') + (place.function ? `${i === 0 ? 'in ' : ''}${place.function} ` : '') + 'at ');
         const link = document.createElement('button');
         link.className = 'place';
         link.textContent = where(place);
@@ -626,7 +623,7 @@ function showFault({kind, places}) {
     row.append('.');
     $('messages').appendChild(row);
     const first = places[0];
-    state.editor.mark([{file: first.file, line: first.line, column: first.column, severity: 'error', message: kind}]);
+    if (first) state.editor.mark([{file: first.file, line: first.line, column: first.column, severity: 'error', message: lead}]);
 }
 
 function programCall(name, args) {

@@ -1,6 +1,7 @@
 // Programs built before, kept in this browser by what they were built
-// from: the site's version (its compiler, its flags and the package), the
-// way the program waits, and the project's files. A project run again
+// from: the site's version (its compiler, its flags and the package), its
+// form (`{unwind, checks}`: the way it waits, and whether its checks are
+// built in), and the project's files. A project run again
 // unchanged, on this visit or a later one, starts without the compiler, so
 // a later visit runs it before the compiler has even loaded. The last few
 // programs are kept; a browser without Cache Storage or hashing (a page
@@ -20,12 +21,12 @@ function siteVersion() {
 }
 
 // The address a program is kept under, or null where nothing is kept.
-async function keyOf(files, unwind) {
+async function keyOf(files, form) {
     if (!self.caches || !self.crypto?.subtle) return null;
     const site = await siteVersion();
     if (!site) return null;
     const names = Object.keys(files).sort();
-    const text = JSON.stringify([site, !!unwind, names.map((name) => [name, files[name]])]);
+    const text = JSON.stringify([site, !!form.unwind, !!form.checks, names.map((name) => [name, files[name]])]);
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text)));
     const hex = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
     return new URL(`kept-programs/${hex}`, document.baseURI).href;
@@ -33,9 +34,9 @@ async function keyOf(files, unwind) {
 
 // The program built before from these files, as the compiler gave it
 // ({ok, wasm, output, diagnostics, kept: true}), or null.
-export async function keptProgram(files, unwind) {
+export async function keptProgram(files, form) {
     try {
-        const key = await keyOf(files, unwind);
+        const key = await keyOf(files, form);
         if (!key) return null;
         const cache = await caches.open(CACHE);
         const [program, messages] = await Promise.all([cache.match(key + '.wasm'), cache.match(key + '.json')]);
@@ -48,10 +49,10 @@ export async function keptProgram(files, unwind) {
 }
 
 // Keeps a program the compiler built from these files; the oldest go.
-export async function keepProgram(files, unwind, {wasm, output, diagnostics}) {
+export async function keepProgram(files, form, {wasm, output, diagnostics}) {
     const bytes = wasm.slice(); // (the program's own copy goes to its worker meanwhile)
     try {
-        const key = await keyOf(files, unwind);
+        const key = await keyOf(files, form);
         if (!key) return;
         const cache = await caches.open(CACHE);
         await cache.put(key + '.json', new Response(JSON.stringify({output, diagnostics}),

@@ -78,6 +78,15 @@ export class ProgramRunner {
         return true;
     }
 
+    // Asks the running program to stop where it is busy, which names the
+    // place; false where it cannot be asked (no shared memory: it is then
+    // ended by stop()).
+    interrupt() {
+        if (!this.program || !(this.program.input instanceof InputWriter)) return false;
+        this.program.input.askToStop();
+        return true;
+    }
+
     // Ends the running program at once; true when one was running.
     stop() {
         if (!this.program) return false;

@@ -72,19 +72,22 @@ export class Runner extends ProgramRunner {
 
     // Compiles `files`; the program is made unwindable when this page's
     // programs wait that way, unless `unwind` says otherwise (a Check's
-    // headless replays never wait).
+    // headless replays never wait); with `checks` (as Run builds it) the
+    // student's code stops at a fault, without them it is the build the
+    // grader grades.
     // A project built before, unchanged, is not compiled again: its program
     // comes from the browser's keeping (program_cache.js), with `kept` set.
-    async compile(files, {unwind = this.route === WAIT_UNWOUND} = {}) {
+    async compile(files, {unwind = this.route === WAIT_UNWOUND, checks = true} = {}) {
         const started = performance.now();
-        const kept = await keptProgram(files, unwind);
+        const form = {unwind, checks};
+        const kept = await keptProgram(files, form);
         if (kept) return {type: 'compiled', ms: performance.now() - started, ...kept};
         const id = this.nextId++;
         const compiled = await new Promise((resolve) => {
             this.pending.set(id, resolve);
-            this.compiler.postMessage({type: 'compile', id, files, unwind});
+            this.compiler.postMessage({type: 'compile', id, files, unwind, checks});
         });
-        if (compiled.type === 'compiled' && compiled.ok) keepProgram(files, unwind, compiled);
+        if (compiled.type === 'compiled' && compiled.ok) keepProgram(files, form, compiled);
         return compiled;
     }
 }

@@ -136,3 +136,13 @@ export function faultReport({kind, bytes, stack, check = null}) {
     }
     return {kind, text: faultText(kind, places), places};
 }
+
+// Where a program was busy when it was stopped (at its time limit, or by
+// Stop), as the student reads it: "still running in spin at main.cpp:12,
+// called from main at main.cpp:30", or null when no place is the
+// student's. Lines only: the grader names them so too.
+export function busyReport({bytes, stack}) {
+    const places = studentPlaces(bytes, stack).map((p) => ({...p, column: 0}));
+    if (!places.length) return null;
+    return {text: 'still running ' + faultText('', places).replace(/^, /, ''), places};
+}

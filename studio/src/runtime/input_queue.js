@@ -3,10 +3,11 @@
 // the program takes them without ever yielding (a program that polls sees
 // them at once) and blocks in Atomics.wait when it waits. A record is the
 // layer's input: kind, window id, x, y, virtual key, character, menu
-// command, width, height.
+// command, width, height. The page may also ask a busy program to stop
+// where it is (a flag the program's code looks at now and then).
 export const RECORD_INTS = 9;
 const CAPACITY = 1024; // records; input beyond it (a flood of keys) is dropped
-const WRITTEN = 0, READ = 1, HEADER = 2;
+const WRITTEN = 0, READ = 1, STOP = 2, HEADER = 3;
 
 export function createInputBuffer() {
     return new SharedArrayBuffer((HEADER + CAPACITY * RECORD_INTS) * 4);
@@ -29,6 +30,11 @@ export class InputWriter {
         Atomics.notify(this.ints, WRITTEN);
         return true;
     }
+
+    // Asks the program to stop where it is busy.
+    askToStop() {
+        Atomics.store(this.ints, STOP, 1);
+    }
 }
 
 // The program's side, in its worker.
@@ -45,6 +51,11 @@ export class InputReader {
         for (let i = 0; i < RECORD_INTS; i++) out[i] = this.ints[at + i];
         Atomics.store(this.ints, READ, read + 1);
         return true;
+    }
+
+    // Whether the page asked the program to stop.
+    stopAsked() {
+        return Atomics.load(this.ints, STOP) !== 0;
     }
 
     // Blocks until a record is there or `timeoutMs` passed (never, when

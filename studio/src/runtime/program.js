@@ -14,7 +14,7 @@
 // whose wait unwinds it to its start and winds it up again, where the
 // engine cannot suspend it either.
 import {ConsoleStdout, Directory, File, OpenFile, PreopenDirectory, WASI, WASIProcExit} from '@bjorn3/browser_wasi_shim';
-import {STACK_FRAMES, faultReport} from './fault_report.js';
+import {STACK_FRAMES, busyReport, faultReport} from './fault_report.js';
 import {RECORD_INTS} from './input_queue.js';
 
 export const SCRIPT_NAME = 'DOVRA.SCR';
@@ -180,7 +180,7 @@ export async function runProgramUnwound(options) {
 // A program's file system, WASI and imports, and how its run ends.
 function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, files = {}, input, page,
                 onOutput = () => {}, onScript = () => {}, takeLoaded = () => null, keep = [], onKept = () => {},
-                onWait = () => {}}) {
+                onWait = () => {}, shouldStop = () => null}) {
     const fontFiles = new Directory(
         Object.entries(fonts).map(([name, bytes]) => [name, new File(bytes, {readonly: true})]));
     const scriptFile = new WatchedFile(script || new Uint8Array(0), (data) => onScript(data), takeLoaded);
@@ -253,9 +253,15 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
             const text = (at) => new TextDecoder().decode(cString(at));
             check = {kind: text(message), file: text(file), line, column, stack: new Error().stack};
         },
+        // The student's code asks whether to stop, and stops (busy_stop.cpp).
+        should_stop: () => ((stop.why = shouldStop() || null) ? 1 : 0),
+        stopped_here: () => {
+            stop.stack = new Error().stack;
+        },
     };
     let finished = false;
     let check = null;
+    const stop = {why: null, stack: null};
     const kept = (ended) => {
         if (!keep.length) return ended;
         const found = {};
@@ -263,6 +269,9 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
         return {...ended, files: found};
     };
     const failed = (e) => {
+        if (stop.stack !== null && e instanceof WebAssembly.RuntimeError) {
+            return kept({stopped: stop.why, busy: busyReport({bytes: wasmBytes, stack: stop.stack})});
+        }
         if (e instanceof WebAssembly.RuntimeError || e instanceof RangeError) {
             const kind = check ? check.kind : trapKind(e);
             const fault = faultReport({kind, bytes: wasmBytes, stack: e.stack, check});

@@ -43,6 +43,8 @@ onmessage = async ({data}) => {
             module, wasmBytes: data.wasm instanceof WebAssembly.Module ? null : data.wasm, fonts: data.fonts,
             script: data.script, files: data.files, env: data.env || [], page,
             input: messages ?? new InputReader(data.input),
+            // Stop, pressed while the program is busy: it stops where it is.
+            shouldStop: () => (!messages && options.input.stopAsked() ? 'asked' : null),
             onOutput: (stream, line) => postMessage({type: 'output', stream, line}),
             onScript: (bytes) => {
                 mirror?.write(bytes);
