@@ -27,9 +27,9 @@ window_of() {
     return 1
 }
 
-# Waits until the program has reported a line matching $1.
+# Waits (up to 30 seconds) until the program has reported a line matching $1.
 expect_line() {
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         grep -qx "$1" "$out" && return 0
         sleep 0.1
     done
@@ -54,14 +54,16 @@ expect_line "key 49"
 xdotool type --delay 50 'é€'
 expect_line "key 233"
 expect_line "key 128"
+# Each time a character follows as a marker: once it is reported, anything
+# the keys before it gave has been reported too, however slow the machine.
 before=$(grep -c '^key' "$out")
-xdotool key F5 Left shift
-sleep 0.5
-[ "$(grep -c '^key' "$out")" -eq "$before" ] || fail "keys without a character gave a character"
+xdotool key F5 Left shift x
+expect_line "key 120"
+[ "$(grep -c '^key' "$out")" -eq $((before + 1)) ] || fail "keys without a character gave a character"
 # Ctrl with a letter is a shortcut, not a character.
-xdotool key ctrl+h
-sleep 0.3
-[ "$(grep -c '^key' "$out")" -eq "$before" ] || fail "Ctrl+H gave a character"
+xdotool key ctrl+h y
+expect_line "key 121"
+[ "$(grep -c '^key' "$out")" -eq $((before + 2)) ] || fail "Ctrl+H gave a character"
 
 # The log window: resized, the program hears of it; keys typed in it reach
 # the program; closed, it goes on.
@@ -76,10 +78,11 @@ xdotool mousemove $((X + 50)) $((Y + 50)) click 1
 xdotool type --delay 50 'b'
 expect_line "key 98"
 "$x11_close" "$log"
-sleep 0.5
-kill -0 "$pid" 2>/dev/null || fail "closing the log window ended the program"
+# The click comes to the program after the close: once it is reported, the
+# close has been taken.
 xdotool mousemove $((gx + 297)) $((gy + 248)) click 1
 expect_line "click 0 0"
+kill -0 "$pid" 2>/dev/null || fail "closing the log window ended the program"
 
 # The graphics window's close box ends the run.
 "$x11_close" "$graphics"

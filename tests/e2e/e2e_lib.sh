@@ -2,10 +2,11 @@
 # window and where it settles, and waiting for the program to end.
 
 # Prints the id of the window titled exactly $1 once it appears; fails when
-# program $2 ends first or 30 seconds pass.
+# program $2 ends first or 120 seconds pass (under Wine this includes Wine's
+# start-up and, the first time, making its prefix).
 find_window() {
     local title=$1 pid=$2 window
-    for _ in $(seq 300); do
+    for _ in $(seq 1200); do
         window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1)
         if [ -n "$window" ]; then
             echo "$window"
@@ -18,13 +19,13 @@ find_window() {
 }
 
 # Prints window $1's geometry (xdotool's --shell lines) once it has stayed
-# the same for a second; fails after 20 seconds. A window can still move
+# the same for a second; fails after 60 seconds. A window can still move
 # just after it appears: Wine maps a top-level window at (0, 0) and then
 # moves it to its place, and on a busy machine the first geometry read can
 # fall in between.
 settled_geometry() {
     local window=$1 last="" now same=0
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
         now=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || return 1
         if [ "$now" = "$last" ]; then
             same=$((same + 1))
@@ -41,13 +42,13 @@ settled_geometry() {
     return 1
 }
 
-# Waits up to 10 seconds for program $1 (a child of this shell) to end and
+# Waits up to 60 seconds for program $1 (a child of this shell) to end and
 # sets exit_code to its exit code, or to nothing when it is still running.
 # (Not for $(...): a subshell cannot wait for its parent's children.)
 wait_for_exit() {
     local pid=$1
     exit_code=""
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid"
             exit_code=$?

@@ -602,11 +602,12 @@ int main(void) {
         # folder of its own: its runs show only as processes of the id.
         busy = sandbox.FIRST_ID + 900
         sleeper = subprocess.Popen(["setpriv", "--reuid=%d" % busy, "--regid=%d" % busy,
-                                    "--clear-groups", "sleep", "30"])
+                                    "--clear-groups", "sleep", "600"])
         try:
-            for _ in range(100):
-                if sandbox._processes(busy):
-                    break
+            # The id must be seen busy before the claim, or the claim proves nothing.
+            deadline = time.monotonic() + 30
+            while not sandbox._processes(busy):
+                self.assertLess(time.monotonic(), deadline, "no process of id %d appeared" % busy)
                 time.sleep(0.01)
             claim = "import sys; sys.path.insert(0, sys.argv[1]); import sandbox; " \
                     "print(sandbox.claim_slots(1, start=900)[0])"

@@ -141,10 +141,13 @@ TEST_F(Messages, FloodOfPostedClicksArrivesOnceInOrder) {
 
 TEST_F(Messages, WaitReturnsAtOnceForAQueuedMessage) {
     PostMessageA(hwnd, WM_USER + 3, 0, 0);
+    // A wait that slept out its timeout before looking at the queue would
+    // return WAIT_OBJECT_0 too: only the time tells it apart. The bound is
+    // far below the timeout, and roomy enough for any machine's load.
     const DWORD start = GetTickCount();
-    EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 5000, QS_ALLINPUT, MWMO_INPUTAVAILABLE),
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 60000, QS_ALLINPUT, MWMO_INPUTAVAILABLE),
               static_cast<DWORD>(WAIT_OBJECT_0));
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_LT(GetTickCount() - start, 20000u);
     drain();
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 30, QS_ALLINPUT, MWMO_INPUTAVAILABLE),
               static_cast<DWORD>(WAIT_TIMEOUT));
@@ -154,9 +157,9 @@ TEST_F(Messages, TimerTicksAboutEveryPeriod) {
     ASSERT_EQ(SetTimer(hwnd, 2, 100, nullptr), 2u);
     MSG first, second;
     const DWORD start = GetTickCount();
-    ASSERT_TRUE(wait_for(WM_TIMER, 3000, &first));
+    ASSERT_TRUE(wait_for(WM_TIMER, 60000, &first));
     const DWORD t1 = GetTickCount();
-    ASSERT_TRUE(wait_for(WM_TIMER, 3000, &second));
+    ASSERT_TRUE(wait_for(WM_TIMER, 60000, &second));
     const DWORD t2 = GetTickCount();
     EXPECT_EQ(first.hwnd, hwnd);
     EXPECT_EQ(first.wParam, 2u);
@@ -165,7 +168,10 @@ TEST_F(Messages, TimerTicksAboutEveryPeriod) {
     // busy machine) is followed by the next one sooner, as Win32 does it.
     // Two periods have passed by the second, whenever the first was taken.
     EXPECT_GE(t2 - start, 170u);
-    EXPECT_LT(t2 - start, 2500u);
+    // A wait that a due timer does not end runs to its timeout and then
+    // finds the tick all the same: the bound, far below the timeout, tells
+    // it apart whatever the machine's load.
+    EXPECT_LT(t2 - start, 20000u);
 
     // Setting the same id again replaces the timer; killing it stops it.
     ASSERT_EQ(SetTimer(hwnd, 2, 50, nullptr), 2u);

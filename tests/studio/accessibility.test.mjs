@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
-import {ROOT, typeInto} from './support.mjs';
+import {LONG_WAIT, ROOT, SHORT_WAIT, typeInto} from './support.mjs';
 import {studioBrowser} from './studio_page.mjs';
 
 const AXE = fs.readFileSync(path.join(ROOT, 'studio/node_modules/axe-core/axe.min.js'), 'utf8');
@@ -30,7 +30,7 @@ test('axe finds nothing serious in the editor, a running program, a compile erro
     assert.deepEqual(await violations(), [], 'the editor');
 
     await page.evaluate("window.studio.firstFrameMs = null, document.getElementById('run').click()");
-    await page.waitFor("window.studio.firstFrameMs !== null", 60);
+    await page.waitFor("window.studio.firstFrameMs !== null", LONG_WAIT);
     // Run brings the graphics window into view (here, beside the editor).
     const box = JSON.parse(await page.evaluate(
         "JSON.stringify(document.querySelector('canvas[aria-label=\"DOVRA Graphics\"]').getBoundingClientRect())"));
@@ -41,22 +41,22 @@ test('axe finds nothing serious in the editor, a running program, a compile erro
     await page.evaluate("document.getElementById('stop').click()");
     await page.evaluate("document.getElementById('describe').click()");
     await page.evaluate("window.studio.firstFrameMs = null, document.getElementById('run').click()");
-    await page.waitFor("document.getElementById('picture-words').textContent.includes('Hello, DOVRA')", 20);
+    await page.waitFor("document.getElementById('picture-words').textContent.includes('Hello, DOVRA')", LONG_WAIT);
     const words = await page.evaluate("document.getElementById('picture-words').textContent");
     assert.equal(words, 'The picture: red circle at (0,0), radius 50; black text at (-60,-80), "Hello, DOVRA".');
     assert.equal(await page.evaluate("document.getElementById('picture-words').getAttribute('aria-live')"), 'polite');
     const shown = JSON.parse(await page.evaluate("JSON.stringify(document.querySelector('canvas[aria-label=\"DOVRA Graphics\"]').getBoundingClientRect())"));
     await page.click(shown.x + shown.width / 2 + 100, shown.y + shown.height / 2 - 50);
-    await page.waitFor("document.getElementById('picture-words').textContent.includes('blue circle at (100,50), radius 10')", 5);
+    await page.waitFor("document.getElementById('picture-words').textContent.includes('blue circle at (100,50), radius 10')", SHORT_WAIT);
     assert.deepEqual(await violations(), [], 'the picture described');
 
     await page.evaluate("document.querySelector('.dovra-menu-title').dispatchEvent(new MouseEvent('mousedown', {bubbles: true}))");
-    await page.waitFor("!!document.querySelector('[role=menu]')", 5);
+    await page.waitFor("!!document.querySelector('[role=menu]')", SHORT_WAIT);
     assert.deepEqual(await violations(), [], 'the Run menu open');
     await page.evaluate("document.getElementById('stop').click()");
 
     await typeInto(page, 'int main() {\n    int x = ;\n    return 0;\n}\n');
     await page.evaluate("document.getElementById('run').click()");
-    await page.waitFor("/^It does not compile/.test(document.getElementById('status').textContent)", 60);
+    await page.waitFor("/^It does not compile/.test(document.getElementById('status').textContent)", LONG_WAIT);
     assert.deepEqual(await violations(), [], 'a compile error');
 });

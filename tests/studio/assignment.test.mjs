@@ -19,7 +19,7 @@ import {
     REFERENCE, STARTER, SUBMISSIONS, assertSameVerdicts, gradeClass, inWorkFolder, makeAssignment, needsRoot,
 } from './assignment_fixture.mjs';
 import {encodeProject} from '../../studio/src/projects/share.js';
-import {ROOT, SITE, typeInto} from './support.mjs';
+import {LONG_WAIT, ROOT, SHORT_WAIT, SITE, typeInto} from './support.mjs';
 
 const {unzipSync} = await import(pathToFileURL(path.join(ROOT, 'studio/node_modules/fflate/esm/index.mjs')).href);
 const POINTS = {one_click: 2, start: 1, three_clicks: 2};
@@ -27,13 +27,13 @@ const POINTS = {one_click: 2, start: 1, three_clicks: 2};
 async function open(page, url) {
     await page.send('Emulation.setDeviceMetricsOverride', {width: 1500, height: 1100, deviceScaleFactor: 1, mobile: false});
     page.send('Page.navigate', {url});
-    await page.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", 90);
+    await page.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", LONG_WAIT);
 }
 
 // Presses Check and gives its results as the page shows them.
 async function check(page) {
     await page.evaluate("window.studio.checkResults = null, document.getElementById('check').click()");
-    await page.waitFor('window.studio.checkResults && !window.studio.checking', 90);
+    await page.waitFor('window.studio.checkResults && !window.studio.checking', LONG_WAIT);
     return JSON.parse(await page.evaluate(`JSON.stringify(window.studio.checkResults.map((r) => ({
         name: r.name, result: r.result, reason: r.reason, pixels: r.pixels, feedback: r.feedback, score: r.score,
         fault: r.fault})))`));
@@ -49,7 +49,7 @@ async function downloaded(page, folder, click) {
     fs.mkdirSync(folder, {recursive: true});
     await page.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
     await page.evaluate(click);
-    const end = Date.now() + 10000;
+    const end = Date.now() + SHORT_WAIT * 1000;
     for (;;) {
         const done = fs.readdirSync(folder).filter((f) => f.endsWith('.zip'));
         if (done.length) return path.join(folder, done[0]);
@@ -148,7 +148,7 @@ test('a student opens the assignment, checks, fixes and submits it for full mark
             // The address opened again, in a new tab: the student's work, not the starter.
             await page.evaluate("document.getElementById('projects').value = 'example:0', " +
                                 "document.getElementById('projects').dispatchEvent(new Event('change'))");
-            await page.waitFor("window.studio.project.name.startsWith('Hello')", 10);
+            await page.waitFor("window.studio.project.name.startsWith('Hello')", SHORT_WAIT);
             const again = await browser.page();
             await open(again, address);
             assert.equal(await again.evaluate('window.studio.project.name'), 'Traffic light');
@@ -162,7 +162,7 @@ test('a student opens the assignment, checks, fixes and submits it for full mark
             const {root} = await again.send('DOM.getDocument', {});
             const {nodeId} = await again.send('DOM.querySelector', {nodeId: root.nodeId, selector: '#open-assignment'});
             await again.send('DOM.setFileInputFiles', {nodeId, files: [damaged]});
-            await again.waitFor("document.getElementById('notice').textContent.includes('cannot be opened')", 10);
+            await again.waitFor("document.getElementById('notice').textContent.includes('cannot be opened')", SHORT_WAIT);
             assert.match(await again.evaluate("document.getElementById('notice').textContent"),
                          /^damaged\.dovra-assignment cannot be opened: the file is not an assignment, or it is damaged/);
             assert.equal(await again.evaluate('window.studio.project.files["main.cpp"]'), REFERENCE);
@@ -176,7 +176,7 @@ test('a student opens the assignment, checks, fixes and submits it for full mark
             const input = await sketch.send('DOM.querySelector', {
                 nodeId: (await sketch.send('DOM.getDocument', {})).root.nodeId, selector: '#open-assignment'});
             await sketch.send('DOM.setFileInputFiles', {nodeId: input.nodeId, files: [made.file]});
-            await sketch.waitFor("window.studio.project.name === 'Traffic light'", 10);
+            await sketch.waitFor("window.studio.project.name === 'Traffic light'", SHORT_WAIT);
             assert.match(await sketch.evaluate("document.getElementById('notice').textContent"),
                          /your changes to "Sketch" are kept as "Sketch"/);
             assert.equal(await sketch.evaluate('window.studio.store.load("Sketch").then((p) => p.files["main.cpp"])'),

@@ -16,7 +16,9 @@ import path from 'node:path';
 import {after, before, test} from 'node:test';
 import {pathToFileURL} from 'node:url';
 import {launch, serve} from '../web/devtools.mjs';
-import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay, openExample, pictureComes, typeInto} from './support.mjs';
+import {
+    LONG_WAIT, ROOT, SHORT_WAIT, SITE, differingPixels, kept, nativeReplay, openExample, pictureComes, typeInto,
+} from './support.mjs';
 
 const {unzipSync} = await import(pathToFileURL(path.join(ROOT, 'studio/node_modules/fflate/esm/index.mjs')).href);
 const CLICK_SHAPES = fs.readFileSync(path.join(ROOT, 'examples/click_shapes/click_shapes.cpp'), 'utf8');
@@ -35,11 +37,13 @@ const type = (text) => typeInto(page, text);
 async function run({frame = true} = {}) {
     await page.evaluate("window.studio.firstFrameMs = null, document.getElementById('status').textContent = '', document.getElementById('run').click()");
     const shown = frame ? 'window.studio.firstFrameMs !== null' : "/^Running/.test(document.getElementById('status').textContent)";
-    await page.waitFor(`${shown} || /^(It does not|The program|The compiler)/.test(document.getElementById('status').textContent)`, 60);
+    await page.waitFor(`${shown} || /^(It does not|The program|The compiler)/.test(document.getElementById('status').textContent)`, LONG_WAIT);
     return status();
 }
 
-const picture = () => graphicsPicture(page);
+// Whether the running program's Run menu has its line `text` checked.
+const checked = (text) => '!!window.studio.view.windows.get(window.studio.graphicsId).menus[0].item.items' +
+    `.find((i) => i.text?.replace('&', '').startsWith(${JSON.stringify(text)}))?.checked`;
 
 // A click at package coordinates (x, y) in the graphics window.
 async function clickAt(x, y) {
@@ -61,7 +65,7 @@ async function open(target, url) {
     if (TAKEN_AWAY) await target.send('Page.addScriptToEvaluateOnNewDocument', {source: TAKEN_AWAY});
     target.send('Page.navigate', {url});
     // The first visit registers the service worker and reloads once.
-    await target.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", 90);
+    await target.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", LONG_WAIT);
 }
 
 before(async () => {
@@ -81,12 +85,11 @@ test('a program typed into the editor runs, and a click reaches its wait', async
     assert.equal(await page.evaluate('window.studio.runner.route'), ROUTE);
     await type(CLICK_SHAPES);
     assert.match(await run(), /^Running/);
-    await page.waitFor(`${canvas()} && window.studio.firstFrameMs !== null`);
-    await new Promise((r) => setTimeout(r, 300));
-    assert.equal(differingPixels(await picture(), nativeReplay('examples/click_shapes/click_shapes', '')), 0, 'start scene');
+    await page.waitFor(`${canvas()} && window.studio.firstFrameMs !== null`, SHORT_WAIT);
+    assert.equal(await pictureComes(page, nativeReplay('examples/click_shapes/click_shapes', '')), 0, 'start scene');
     await clickAt(50, 30);
     const expected = nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n');
-    await page.waitFor(`(${canvas()}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200)`, 10);
+    await page.waitFor(`(${canvas()}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200)`, SHORT_WAIT);
     assert.equal(await pictureComes(page, expected), 0, 'after the click');
 });
 
@@ -95,14 +98,14 @@ test('a script recorded with Ctrl+R plays back with Ctrl+P, and is the project\'
     await ctrl('r');
     await clickAt(-100, 60);
     await ctrl('r');
-    await page.waitFor("/DOVRA_MOUSE\\(-100, 60\\);/.test(window.studio.project.script)", 10);
+    await page.waitFor("/DOVRA_MOUSE\\(-100, 60\\);/.test(window.studio.project.script)", SHORT_WAIT);
     const script = await page.evaluate('window.studio.project.script');
     assert.match(await run(), /^Running/);
     await page.evaluate(`${canvas()}.focus()`);
     await ctrl('p');
     const expected = nativeReplay('examples/click_shapes/click_shapes', script);
-    await page.waitFor(`(${canvas()}.getContext('2d').getImageData(297 - 100, 248 - 60, 1, 1).data[2] > 200)`, 10);
-    assert.equal(differingPixels(await picture(), expected), 0);
+    await page.waitFor(`(${canvas()}.getContext('2d').getImageData(297 - 100, 248 - 60, 1, 1).data[2] > 200)`, SHORT_WAIT);
+    assert.equal(await pictureComes(page, expected), 0);
 });
 
 test('an edit runs again; a compile error is shown and marked at its line', async () => {
@@ -116,7 +119,7 @@ test('an edit runs again; a compile error is shown and marked at its line', asyn
     const name = await page.evaluate('window.studio.editor.active');
     const message = await page.evaluate("document.querySelector('#messages .message.error').textContent");
     assert.equal(message, `${name}:2:13: error: expected expression`);
-    await page.waitFor("!!document.querySelector('.cm-lintRange-error')", 5);
+    await page.waitFor("!!document.querySelector('.cm-lintRange-error')", SHORT_WAIT);
     await page.evaluate("document.querySelector('#messages .message.error').click()");
     assert.equal(await page.evaluate('window.studio.editor.view.state.doc.lineAt(window.studio.editor.view.state.selection.main.head).number'), 2);
 });
@@ -131,12 +134,12 @@ test('an endless loop leaves the page answering; Stop ends it, where it was busy
     console.log(`# the page answers a running endless loop in ${Date.now() - asked} ms`);
     const stopped = Date.now();
     await page.evaluate("document.getElementById('stop').click()");
-    await page.waitFor("document.getElementById('status').textContent === 'Stopped.'", 5);
+    await page.waitFor("document.getElementById('status').textContent === 'Stopped.'", SHORT_WAIT);
     console.log(`# Stop to the page answering: ${Date.now() - stopped} ms`);
     if (ROUTE === 'shared memory') {
         // Where the page can ask it, a busy program says where it was.
         const file = await page.evaluate('window.studio.editor.active');
-        await page.waitFor("!!document.querySelector('#messages .fault')", 5);
+        await page.waitFor("!!document.querySelector('#messages .fault')", SHORT_WAIT);
         assert.match(await page.evaluate("document.querySelector('#messages .fault').textContent"),
                      new RegExp(`^Stopped: still running in spin at ${file.replace('.', '\\.')}:3, called from main at ` +
                                 `${file.replace('.', '\\.')}:8\\.$`));
@@ -149,7 +152,7 @@ test('an endless loop leaves the page answering; Stop ends it, where it was busy
     await page.evaluate("window.studio.editor.view.dispatch({selection: {anchor: 0}})");
     await page.evaluate("document.querySelector('#messages .fault .place').click()");
     assert.equal(await page.evaluate('window.studio.editor.view.state.doc.lineAt(window.studio.editor.view.state.selection.main.head).number'), 3);
-    await page.waitFor("!!document.querySelector('.cm-lintRange-error')", 5);
+    await page.waitFor("!!document.querySelector('.cm-lintRange-error')", SHORT_WAIT);
     await type('int main() {\n    return 3;\n}\n');
     assert.match(await run(), /^The program ended with exit code 3\./);
 });
@@ -157,22 +160,28 @@ test('an endless loop leaves the page answering; Stop ends it, where it was busy
 test('the cone builder\'s project runs and its start scene equals the native replay', async () => {
     await openExample(page, 'Cone builder');
     assert.match(await run(), /^Running/);
-    // The program's first pictures: the window's first paint, then the scene.
-    await page.waitFor('window.studio.frames.length >= 3', 10);
+    // The program's first pictures: the window's first paint, then the
+    // scene, which a slower machine may show in parts first. Each picture
+    // the page keeps of a run (its first 8) is looked at, until one is it.
     const native = nativeReplay('app/cone_builder', '');
     const counts = [];
-    for (let i = 0; i < 3; i++) {
+    for (let i = 0; i < 8 && !counts.includes(0); i++) {
+        await page.waitFor(`window.studio.frames.length > ${i}`, SHORT_WAIT);
         const frame = JSON.parse(await page.evaluate(`JSON.stringify({...window.studio.frames[${i}], pixels: [...window.studio.frames[${i}].pixels]})`));
         counts.push(differingPixels({...frame, pixels: Uint32Array.from(frame.pixels)}, native));
     }
     console.log('# cone builder frames against the native start scene:', counts.join(' '));
     assert.ok(counts.includes(0), counts.join(' '));
     // Recording while it animates, then Stop: the last run of ticks is kept.
+    // Once Record is checked, the second picture after is drawn after it
+    // (the first may be one drawn before and held back): a tick was recorded.
     await page.evaluate(`${canvas()}.focus()`);
     await ctrl('r');
-    await new Promise((r) => setTimeout(r, 700));
+    await page.waitFor(checked('Record'), SHORT_WAIT);
+    await page.evaluate('window.studio.frames = []');
+    await page.waitFor('window.studio.frames.length >= 2', SHORT_WAIT);
     await page.evaluate("document.getElementById('stop').click()");
-    await page.waitFor('/DOVRA_PERIODIC\\(\\d+\\);\\n$/.test(window.studio.project.script)', 5);
+    await page.waitFor('/DOVRA_PERIODIC\\(\\d+\\);\\n$/.test(window.studio.project.script)', SHORT_WAIT);
 });
 
 test('files upload into the project; the project downloads as a zip that names the package', async () => {
@@ -184,7 +193,7 @@ test('files upload into the project; the project downloads as a zip that names t
         const {root} = await page.send('DOM.getDocument', {});
         const {nodeId} = await page.send('DOM.querySelector', {nodeId: root.nodeId, selector: '#upload'});
         await page.send('DOM.setFileInputFiles', {nodeId, files: [header, path.join(folder, 'notes.txt')]});
-        await page.waitFor("window.studio.project.files['shapes.h'] === 'int area(int w, int h);\\n'", 10);
+        await page.waitFor("window.studio.project.files['shapes.h'] === 'int area(int w, int h);\\n'", SHORT_WAIT);
         assert.match(await status(), /Not added: notes\.txt/);
         assert.equal(await page.evaluate("[...document.querySelectorAll('#tabs .tab')].some((t) => t.textContent.startsWith('shapes.h'))"), true);
 
@@ -192,7 +201,7 @@ test('files upload into the project; the project downloads as a zip that names t
         await page.evaluate("document.getElementById('download').click()");
         const name = (await page.evaluate('window.studio.project.name')).replace(/[^\w.-]+/g, '_') + '.zip';
         const zip = path.join(folder, name);
-        const end = Date.now() + 10000;
+        const end = Date.now() + SHORT_WAIT * 1000;
         while (!fs.existsSync(zip) && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
         const entries = unzipSync(new Uint8Array(fs.readFileSync(zip)));
         const names = Object.keys(entries);
@@ -205,9 +214,9 @@ test('files upload into the project; the project downloads as a zip that names t
 });
 
 test('a shared address opens the project in a fresh browser, which keeps it apart', async () => {
-    await type('#include "dovra/dovra.h"\n// shared\nint main() {\n    return 0;\n}\n');
-    await page.waitFor('location.hash.length > 10', 5);
-    await new Promise((r) => setTimeout(r, 500));
+    const shared = '#include "dovra/dovra.h"\n// shared\nint main() {\n    return 0;\n}\n';
+    await type(shared);
+    await page.waitFor(kept(shared), SHORT_WAIT); // and so written into the address
     const address = await page.evaluate('location.href');
     const other = await launch();
     try {
@@ -223,14 +232,15 @@ test('a shared address opens the project in a fresh browser, which keeps it apar
 });
 
 test('with the server gone, a reload opens the studio, which compiles and runs', async () => {
-    await type('#include "dovra/dovra.h"\nint main() {\n    DOVRA_startup(nullptr, nullptr, nullptr, SW_SHOWNORMAL);\n' +
-               '    DOVRA_draw_circle(2, 0, 0, 50);\n    while (DOVRA_next_event(nullptr, nullptr, nullptr) != DOVRA_EXIT) {\n    }\n' +
-               '    DOVRA_shutdown();\n}\n');
-    await new Promise((r) => setTimeout(r, 800)); // kept in the browser
+    const circle = '#include "dovra/dovra.h"\nint main() {\n    DOVRA_startup(nullptr, nullptr, nullptr, SW_SHOWNORMAL);\n' +
+        '    DOVRA_draw_circle(2, 0, 0, 50);\n    while (DOVRA_next_event(nullptr, nullptr, nullptr) != DOVRA_EXIT) {\n    }\n' +
+        '    DOVRA_shutdown();\n}\n';
+    await type(circle);
+    await page.waitFor(kept(circle), SHORT_WAIT);
     await new Promise((resolve) => server.close(resolve));
     server.closeAllConnections?.();
     await page.evaluate('location.reload()').catch(() => {});
-    await page.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", 60);
+    await page.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", LONG_WAIT);
     assert.match(await run(), /^Running/);
     await page.evaluate("document.getElementById('stop').click()");
 });

@@ -6,6 +6,7 @@
 // programs: browser_suspended.test.mjs, browser_unwound.test.mjs.)
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
+import {LONG_WAIT} from './support.mjs';
 import {studioBrowser} from './studio_page.mjs';
 
 const held = studioBrowser();
@@ -26,7 +27,7 @@ test('each missing capability is said in one line, and Run stays off', async () 
         try {
             await page.send('Page.addScriptToEvaluateOnNewDocument', {source: script});
             page.send('Page.navigate', {url: held.origin + '/'});
-            await page.waitFor("window.studio && /^Programs cannot run|^Ready/.test(document.getElementById('status').textContent)", 60);
+            await page.waitFor("window.studio && /^Programs cannot run|^Ready/.test(document.getElementById('status').textContent)", LONG_WAIT);
             const status = await page.evaluate("document.getElementById('status').textContent");
             assert.match(status, said, what);
             assert.ok(!status.includes('\n'), what);

@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
 import {serve} from '../web/devtools.mjs';
-import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay, pictureComes} from './support.mjs';
+import {LONG_WAIT, ROOT, SHORT_WAIT, SITE, nativeReplay, pictureComes} from './support.mjs';
 
 const puppeteer = createRequire(path.join(ROOT, 'studio', 'package.json'))('puppeteer-core');
 const CLICK_SHAPES = path.join(ROOT, 'examples/click_shapes/click_shapes.cpp');
@@ -22,7 +22,7 @@ const CANVAS = "document.querySelector('canvas[aria-label=\"DOVRA Graphics\"]')"
 
 // The frame whose address starts with `origin`, once its page has `ready`
 // (the frame may load itself again first, for its service worker).
-async function frameOf(page, origin, ready, seconds = 90) {
+async function frameOf(page, origin, ready, seconds = LONG_WAIT) {
     const end = Date.now() + seconds * 1000;
     for (;;) {
         const frame = page.frames().find((f) => f.url().startsWith(origin));
@@ -85,24 +85,23 @@ test('the studio and a program\'s page run inside another site\'s page', async (
         await frame.evaluate((text) => document.execCommand('insertText', false, text), source);
         await frame.waitForFunction((text) => window.studio.editor.view.state.doc.toString() === text, {}, source);
         await (await frame.$('#run')).click();
-        await frame.waitForFunction(`window.studio.firstFrameMs !== null && ${CANVAS}`, {timeout: 60000});
-        await new Promise((r) => setTimeout(r, 300));
-        assert.equal(differingPixels(await graphicsPicture(frame), nativeReplay('examples/click_shapes/click_shapes', '')), 0);
+        await frame.waitForFunction(`window.studio.firstFrameMs !== null && ${CANVAS}`, {timeout: LONG_WAIT * 1000});
+        assert.equal(await pictureComes(frame, nativeReplay('examples/click_shapes/click_shapes', '')), 0);
         await clickAt(page, frame, 50, 30);
         await frame.waitForFunction(`${CANVAS}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200`,
-                                    {timeout: 10000});
+                                    {timeout: SHORT_WAIT * 1000});
         assert.equal(await pictureComes(frame, nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n')), 0);
         await (await frame.$('#stop')).click();
-        await frame.waitForFunction("document.getElementById('status').textContent === 'Stopped.'", {timeout: 5000});
+        await frame.waitForFunction("document.getElementById('status').textContent === 'Stopped.'", {timeout: SHORT_WAIT * 1000});
 
         // The program's page.
         const shown = await frameOf(page, program.origin, `!!${CANVAS}`);
-        await shown.waitForFunction(`${CANVAS}.getContext('2d').getImageData(297, 248, 1, 1).data[3] === 255`);
-        await new Promise((r) => setTimeout(r, 300));
-        assert.equal(differingPixels(await graphicsPicture(shown), nativeReplay('examples/click_shapes/click_shapes', '')), 0);
+        await shown.waitForFunction(`${CANVAS}.getContext('2d').getImageData(297, 248, 1, 1).data[3] === 255`,
+                                    {timeout: LONG_WAIT * 1000});
+        assert.equal(await pictureComes(shown, nativeReplay('examples/click_shapes/click_shapes', '')), 0);
         await clickAt(page, shown, -100, 60);
         await shown.waitForFunction(`${CANVAS}.getContext('2d').getImageData(297 - 100, 248 - 60, 1, 1).data[2] > 200`,
-                                    {timeout: 10000});
+                                    {timeout: SHORT_WAIT * 1000});
         assert.equal(await pictureComes(shown, nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(-100, 60);\n')), 0);
         assert.deepEqual(errors, []);
 
@@ -113,11 +112,10 @@ test('the studio and a program\'s page run inside another site\'s page', async (
         const bare = await (await browser.createBrowserContext()).newPage(); // nothing kept from the frames
         await bare.goto(program.origin + '/');
         await bare.waitForFunction(`${CANVAS} && ${CANVAS}.getContext('2d').getImageData(297, 248, 1, 1).data[3] === 255`,
-                                   {timeout: 60000});
+                                   {timeout: LONG_WAIT * 1000});
         assert.equal(await bare.evaluate('crossOriginIsolated'), false);
         assert.equal(await bare.evaluate("document.getElementById('dovra-status').textContent"), '');
-        await new Promise((r) => setTimeout(r, 300));
-        assert.equal(differingPixels(await graphicsPicture(bare), nativeReplay('examples/click_shapes/click_shapes', '')), 0);
+        assert.equal(await pictureComes(bare, nativeReplay('examples/click_shapes/click_shapes', '')), 0);
     } finally {
         await browser.close();
         for (const server of servers) server.close();

@@ -11,7 +11,7 @@ import path from 'node:path';
 import {test} from 'node:test';
 import {serve} from '../web/devtools.mjs';
 import {SUBMISSIONS, assertSameVerdicts, gradeClass, inWorkFolder, makeAssignment, needsRoot} from './assignment_fixture.mjs';
-import {ROOT, SITE, differingPixels, graphicsPicture, nativeReplay, pagepoint, pictureComes} from './support.mjs';
+import {LONG_WAIT, ROOT, SHORT_WAIT, SITE, nativeReplay, pagepoint, pictureComes} from './support.mjs';
 
 // puppeteer-core, from the studio's npm packages.
 const puppeteer = createRequire(path.join(ROOT, 'studio', 'package.json'))('puppeteer-core');
@@ -40,26 +40,25 @@ test('Firefox ESR: a typed program runs with the native pixels, and a click reac
         await page.setViewport({width: 1500, height: 1100});
         await page.goto(origin + '/');
         await page.waitForFunction("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')",
-                                   {timeout: 120000});
+                                   {timeout: LONG_WAIT * 1000});
         assert.equal(await page.evaluate('crossOriginIsolated'), true);
         const source = fs.readFileSync(path.join(ROOT, 'examples/click_shapes/click_shapes.cpp'), 'utf8');
         await type(page, source);
         await page.click('#run');
-        await page.waitForFunction(`window.studio.firstFrameMs !== null && ${CANVAS}`, {timeout: 60000});
-        await new Promise((r) => setTimeout(r, 300));
-        assert.equal(differingPixels(await graphicsPicture(page), nativeReplay('examples/click_shapes/click_shapes', '')), 0);
+        await page.waitForFunction(`window.studio.firstFrameMs !== null && ${CANVAS}`, {timeout: LONG_WAIT * 1000});
+        assert.equal(await pictureComes(page, nativeReplay('examples/click_shapes/click_shapes', '')), 0);
         const box = await page.evaluate(`(() => { const r = ${CANVAS}.getBoundingClientRect(); return {x: r.x, y: r.y}; })()`);
         await page.mouse.click(box.x + 297 + 50, box.y + 248 - 30);
-        await page.waitForFunction(`${CANVAS}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200`, {timeout: 10000});
+        await page.waitForFunction(`${CANVAS}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200`, {timeout: SHORT_WAIT * 1000});
         assert.equal(await pictureComes(page, nativeReplay('examples/click_shapes/click_shapes', 'DOVRA_MOUSE(50, 30);\n')), 0);
 
         // On a laptop's screen the picture stands beside the editor; on a
         // phone's it is drawn smaller, and a click lands where it means.
         await page.setViewport({width: 1366, height: 650});
         await page.waitForFunction(`${CANVAS}.getBoundingClientRect().left >= document.getElementById('editor').getBoundingClientRect().right`,
-                                   {timeout: 5000});
+                                   {timeout: SHORT_WAIT * 1000});
         await page.setViewport({width: 390, height: 844});
-        await page.waitForFunction(`${CANVAS}.getBoundingClientRect().width < ${CANVAS}.width`, {timeout: 5000});
+        await page.waitForFunction(`${CANVAS}.getBoundingClientRect().width < ${CANVAS}.width`, {timeout: SHORT_WAIT * 1000});
         await page.evaluate(`${CANVAS}.scrollIntoView()`);
         const {at, under} = await pagepoint(page, -100, -60);
         await page.mouse.click(...at);
@@ -84,11 +83,11 @@ test('Firefox ESR: the Check of an assignment gives the class grader\'s verdicts
             await page.setViewport({width: 1500, height: 1100});
             await page.goto(/^ {2}(http\S+#a=\S+)$/m.exec(made.said)[1]);
             await page.waitForFunction("window.studio && window.studio.runner && window.studio.assignment && " +
-                                       "document.getElementById('status').textContent.startsWith('Ready')", {timeout: 120000});
+                                       "document.getElementById('status').textContent.startsWith('Ready')", {timeout: LONG_WAIT * 1000});
             for (const name of names) {
                 await type(page, SUBMISSIONS[name]);
                 await page.evaluate("window.studio.checkResults = null, document.getElementById('check').click()");
-                await page.waitForFunction('window.studio.checkResults && !window.studio.checking', {timeout: 90000});
+                await page.waitForFunction('window.studio.checkResults && !window.studio.checking', {timeout: LONG_WAIT * 1000});
                 const ours = await page.evaluate(() => window.studio.checkResults.map((r) => ({
                     name: r.name, result: r.result, reason: r.reason, pixels: r.pixels, feedback: r.feedback,
                     fault: r.fault})));

@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
+import {LONG_WAIT, SHORT_WAIT} from './support.mjs';
 import {studioBrowser} from './studio_page.mjs';
 
 const held = studioBrowser({width: 1366, height: 650});
@@ -92,13 +93,13 @@ test('a whole session works by the keyboard alone', async () => {
     // The program typed; Tab indents, Escape then Tab leaves for Run.
     await press('a', CTRL);
     await page.send('Input.insertText', {text: PROGRAM});
-    await page.waitFor(`window.studio.editor.view.state.doc.toString() === ${JSON.stringify(PROGRAM)}`, 5);
+    await page.waitFor(`window.studio.editor.view.state.doc.toString() === ${JSON.stringify(PROGRAM)}`, SHORT_WAIT);
     await press('Home', CTRL);
     await press('Tab');
     assert.equal(await doc(), '    ' + PROGRAM, 'Tab indents the line');
     assert.equal((await focused()).name, 'Source code');
     await press('z', CTRL);
-    await page.waitFor(`window.studio.editor.view.state.doc.toString() === ${JSON.stringify(PROGRAM)}`, 5);
+    await page.waitFor(`window.studio.editor.view.state.doc.toString() === ${JSON.stringify(PROGRAM)}`, SHORT_WAIT);
     await press('Escape');
     await press('Tab');
     assert.equal((await focused()).name, 'Run');
@@ -110,25 +111,25 @@ test('a whole session works by the keyboard alone', async () => {
     assert.equal(await page.evaluate("document.getElementById('describe').checked"), true);
     await tabTo('Run', SHIFT);
     await press('Enter');
-    await page.waitFor("document.activeElement.getAttribute('aria-label') === 'DOVRA Graphics'", 60)
+    await page.waitFor("document.activeElement.getAttribute('aria-label') === 'DOVRA Graphics'", LONG_WAIT)
         .catch(async () => assert.fail(`the keyboard is on ${JSON.stringify(await focused())} after Run: ${await statusText()}`));
     assert.ok((await focused()).marked, "the graphics window is not marked as the keyboard's");
     await press('g');
-    await page.waitFor("document.getElementById('picture-words').textContent.includes('circle at (0,0), radius 30')", 10);
+    await page.waitFor("document.getElementById('picture-words').textContent.includes('circle at (0,0), radius 30')", SHORT_WAIT);
 
     // Its Run menu: Alt+R, the arrows, Escape; Logging chosen by its letter.
     const logging = "[...document.querySelectorAll('[role=menuitemcheckbox]')].find((r) => r.textContent.includes('Logging'))";
     await press('r', ALT);
-    await page.waitFor("!!document.querySelector('[role=menu]')", 5);
+    await page.waitFor("!!document.querySelector('[role=menu]')", SHORT_WAIT);
     await press('ArrowDown');
     assert.equal(await page.evaluate("document.querySelectorAll('[role=menu] .active').length"), 1);
     await press('Escape');
-    await page.waitFor("!document.querySelector('[role=menu]')", 5);
+    await page.waitFor("!document.querySelector('[role=menu]')", SHORT_WAIT);
     await press('r', ALT);
-    await page.waitFor(`${logging}?.getAttribute('aria-checked') === 'true'`, 5);
+    await page.waitFor(`${logging}?.getAttribute('aria-checked') === 'true'`, SHORT_WAIT);
     await press('l');
     await press('r', ALT);
-    await page.waitFor(`${logging}?.getAttribute('aria-checked') === 'false'`, 5);
+    await page.waitFor(`${logging}?.getAttribute('aria-checked') === 'false'`, SHORT_WAIT);
     await press('Escape');
 
     // Tab is the program's; Escape then Tab leaves its window. Stop, back
@@ -138,12 +139,12 @@ test('a whole session works by the keyboard alone', async () => {
     await press('Escape');
     await tabTo('Stop', SHIFT);
     await press('Enter');
-    await page.waitFor("document.getElementById('status').textContent === 'Stopped.'", 5);
+    await page.waitFor("document.getElementById('status').textContent === 'Stopped.'", SHORT_WAIT);
 
     // Another project, from the Project list by its first letters.
     await tabTo('Project', SHIFT);
     for (const letter of 'cone') await press(letter);
-    await page.waitFor("window.studio.project.name.startsWith('Cone builder')", 10);
+    await page.waitFor("window.studio.project.name.startsWith('Cone builder')", SHORT_WAIT);
 
     // Its files by their tabs: the arrows move along, Delete removes one.
     await tabTo(await page.evaluate('window.studio.editor.active'));
@@ -153,7 +154,7 @@ test('a whole session works by the keyboard alone', async () => {
     assert.equal((await focused()).name, names[1]);
     await page.evaluate('window.confirm = () => true'); // the browser's own dialog, answered
     await press('Delete');
-    await page.waitFor(`!(${JSON.stringify(names[1])} in window.studio.project.files)`, 5);
+    await page.waitFor(`!(${JSON.stringify(names[1])} in window.studio.project.files)`, SHORT_WAIT);
     assert.ok(names.includes((await focused()).name), 'the keyboard stays on the tabs');
 
     // Upload and download through their buttons.
@@ -163,19 +164,19 @@ test('a whole session works by the keyboard alone', async () => {
         await page.evaluate("document.getElementById('upload').addEventListener('click', () => (window.chooserOpened = true))");
         await tabTo('Upload files', SHIFT);
         await press('Enter');
-        await page.waitFor('window.chooserOpened === true', 5);
+        await page.waitFor('window.chooserOpened === true', SHORT_WAIT);
         const header = path.join(folder, 'extra.h');
         fs.writeFileSync(header, 'int extra();\n');
         const {root} = await page.send('DOM.getDocument', {});
         const {nodeId} = await page.send('DOM.querySelector', {nodeId: root.nodeId, selector: '#upload'});
         await page.send('DOM.setFileInputFiles', {nodeId, files: [header]});
-        await page.waitFor("window.studio.project.files['extra.h'] === 'int extra();\\n'", 10);
+        await page.waitFor("window.studio.project.files['extra.h'] === 'int extra();\\n'", SHORT_WAIT);
 
         await page.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
         await tabTo('Download project');
         await press('Enter');
         const zip = path.join(folder, (await page.evaluate('window.studio.project.name')).replace(/[^\w.-]+/g, '_') + '.zip');
-        const end = Date.now() + 10000;
+        const end = Date.now() + SHORT_WAIT * 1000;
         while (!fs.existsSync(zip) && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
         assert.ok(fs.existsSync(zip), `${zip} was not downloaded`);
     } finally {

@@ -16,7 +16,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {after, before, describe, test} from 'node:test';
 import {launch, serve} from '../web/devtools.mjs';
-import {SITE} from './support.mjs';
+import {LONG_WAIT, SITE, readUntil} from './support.mjs';
 
 const READY = "window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')";
 const FRAME = 'window.studio.firstFrameMs !== null';
@@ -75,9 +75,9 @@ async function open(profile) {
 
 // Presses Run (once `when` holds); resolves once Hello shows its first picture.
 async function runHello(page, when = READY) {
-    await page.waitFor(when, 120);
+    await page.waitFor(when, LONG_WAIT);
     await page.evaluate("window.studio.firstFrameMs = null, document.getElementById('run').click()");
-    await page.waitFor(`${FRAME} || /^(It does not|The program|The compiler)/.test(document.getElementById('status').textContent)`, 60);
+    await page.waitFor(`${FRAME} || /^(It does not|The program|The compiler)/.test(document.getElementById('status').textContent)`, LONG_WAIT);
     assert.match(await page.evaluate("document.getElementById('status').textContent"), /^Running/);
 }
 
@@ -95,6 +95,12 @@ describe('a later visit', () => {
     test('the first visit fetches each of the compiler\'s files once, shows the download as it comes, and keeps the compiled code', async () => {
         const {browser, page} = await open(profile);
         try {
+            // How often each of the site's caches has changed.
+            const changes = {};
+            page.on((method, params) => {
+                if (method === 'Storage.cacheStorageContentUpdated') changes[params.cacheName] = (changes[params.cacheName] ?? 0) + 1;
+            });
+            await page.send('Storage.trackCacheStorageForOrigin', {origin: site.origin});
             page.send('Page.navigate', {url: site.origin + '/'});
             // (the compiler warmed up first: more of its code tiered up)
             await runHello(page, `${READY} && window.studio.runner.warmUp`);
@@ -108,8 +114,20 @@ describe('a later visit', () => {
             assert.equal(await page.evaluate("document.getElementById('progress').max"), COMPILER_BYTES);
             assert.equal(seen.at(-1), COMPILER_BYTES);
             // The browser keeps the code it tiered up beside the module's
-            // copy in the cache.
-            await new Promise((r) => setTimeout(r, 1500));
+            // copy in the cache, once enough has tiered up: on a fast
+            // machine after the Run. Each file the service worker keeps is
+            // one change of its cache; one more than the files it holds is
+            // that code. The trace is read only then: ending it early would
+            // lose what comes after.
+            const compilerCache = `(async () => {
+                for (const name of await caches.keys()) {
+                    const files = (await (await caches.open(name)).keys()).map((r) => r.url);
+                    if (files.some((url) => url.endsWith('/toolchain/llvm.core.wasm'))) return {name, files: files.length};
+                }
+            })()`;
+            const cache = await readUntil(() => page.evaluate(compilerCache),
+                                          (c) => c && (changes[c.name] ?? 0) > c.files, LONG_WAIT);
+            assert.ok(cache && changes[cache.name] > cache.files, `changes ${JSON.stringify(changes)}, files ${JSON.stringify(cache)}`);
             const wasm = await page.traced();
             assert.ok(wasm.some((e) => e.name === 'v8.wasm.cachedModule'), JSON.stringify(wasm));
         } finally {
@@ -148,7 +166,7 @@ describe('a later visit', () => {
             try {
                 page.send('Page.navigate', {url: site.origin + '/'});
                 if (radius !== null) {
-                    await page.waitFor(OPENED, 120);
+                    await page.waitFor(OPENED, LONG_WAIT);
                     await page.evaluate(`(() => {
                         const view = window.studio.editor.view;
                         const text = view.state.doc.toString().replace(/DOVRA_draw_circle\\(2, 0, 0, \\d+\\)/, 'DOVRA_draw_circle(2, 0, 0, ${radius})');
@@ -163,7 +181,7 @@ describe('a later visit', () => {
                     assert.match(said, /^Running \(compiled in/);
                     assert.match(await page.evaluate("window.studio.project.files['hello.cpp']"), new RegExp(`0, 0, ${radius}\\)`));
                 }
-                const warmUp = await page.waitFor('window.studio.runner.warmUp', 60);
+                const warmUp = await page.waitFor('window.studio.runner.warmUp', LONG_WAIT);
                 assert.deepEqual(warmUp.files, ['hello.cpp']);
                 if (gaveWay !== null) assert.equal(warmUp.stopped, gaveWay, JSON.stringify(warmUp));
             } finally {
@@ -221,7 +239,7 @@ describe('a site sent from its precompressed copies', () => {
             }
         })()`);
         await page.navigate(site.origin + '/');
-        await page.waitFor(`${READY} || /^Programs cannot run/.test(document.getElementById('status')?.textContent)`, 120);
+        await page.waitFor(`${READY} || /^Programs cannot run/.test(document.getElementById('status')?.textContent)`, LONG_WAIT);
         assert.equal(await page.evaluate('crossOriginIsolated'), true);
     });
 });

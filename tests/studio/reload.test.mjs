@@ -11,7 +11,7 @@ import {createRequire} from 'node:module';
 import path from 'node:path';
 import {describe, test} from 'node:test';
 import {serve} from '../web/devtools.mjs';
-import {ROOT, SITE} from './support.mjs';
+import {LONG_WAIT, ROOT, SHORT_WAIT, SITE, kept, readUntil} from './support.mjs';
 
 const puppeteer = createRequire(path.join(ROOT, 'studio', 'package.json'))('puppeteer-core');
 
@@ -39,7 +39,7 @@ const LOOK = `(() => ({
 
 // Polls `expression` in the page until it is truthy, across the page's own
 // reloads (an evaluation under way then fails: the next one asks the new page).
-async function waitFor(page, expression, seconds = 30) {
+async function waitFor(page, expression, seconds = SHORT_WAIT) {
     const end = Date.now() + seconds * 1000;
     for (;;) {
         const value = await page.evaluate(expression).catch(() => null);
@@ -49,25 +49,27 @@ async function waitFor(page, expression, seconds = 30) {
     }
 }
 
-const ready = (page) => waitFor(page, READY, 120);
+const ready = (page) => waitFor(page, READY, LONG_WAIT);
 const look = (page) => page.evaluate(LOOK);
 
 // Reloads as the browser's own reload button does, and waits for "Ready".
 async function reload(page) {
     await page.evaluate('window.beforeReload = true');
     await page.reload({waitUntil: []}).catch(() => {});
-    await waitFor(page, `!window.beforeReload && ${READY}`, 120);
+    await waitFor(page, `!window.beforeReload && ${READY}`, LONG_WAIT);
 }
 
-// Replaces the file in front with `text`, as typed text arrives.
-async function type(page, text) {
+// Replaces the file in front with `text`, as typed text arrives; with
+// `keep`, waits until the browser keeps it too.
+async function type(page, text, {keep = false} = {}) {
     await page.bringToFront();
     await page.click('.cm-content');
     await page.keyboard.down('Control');
     await page.keyboard.press('a');
     await page.keyboard.up('Control');
     await page.evaluate((t) => document.execCommand('insertText', false, t), text);
-    await waitFor(page, `window.studio.editor.view.state.doc.toString() === ${JSON.stringify(text)}`, 5);
+    await waitFor(page, `window.studio.editor.view.state.doc.toString() === ${JSON.stringify(text)}`);
+    if (keep) await waitFor(page, kept(text));
 }
 
 // A page shows `text` as the student's own project (not a shared copy),
@@ -104,20 +106,17 @@ for (const b of BROWSERS) {
             const first = await look(page);
             assert.equal(first.isolated, true);
             assert.equal(first.name, 'Hello');
-            await type(page, PROGRAM(1));
-            await new Promise((r) => setTimeout(r, 1000));
+            await type(page, PROGRAM(1), {keep: true});
             for (let i = 1; i <= 3; i++) {
                 await reload(page);
                 await showsOwn(page, PROGRAM(1), `reload ${i}`);
             }
             // The same after an edit made between reloads.
-            await type(page, PROGRAM(2));
-            await new Promise((r) => setTimeout(r, 1000));
+            await type(page, PROGRAM(2), {keep: true});
             await reload(page);
             await showsOwn(page, PROGRAM(2), 'a reload after a second edit');
             // With the server gone, the service worker serves the page.
-            await type(page, PROGRAM(3));
-            await new Promise((r) => setTimeout(r, 1000));
+            await type(page, PROGRAM(3), {keep: true});
             await new Promise((resolve) => {
                 site.server.close(resolve);
                 site.server.closeAllConnections?.();
@@ -141,7 +140,7 @@ for (const b of BROWSERS) {
                 // page then leaves for its reload), reloads spread over the
                 // isolated page's start-up, which keeps the first project:
                 // none may keep it twice.
-                await waitFor(page, "navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active))", 30);
+                await waitFor(page, "navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active))", LONG_WAIT);
                 for (const ms of [0, 150, 300, 500, 800, 1200]) {
                     await new Promise((r) => setTimeout(r, ms));
                     await page.reload({waitUntil: []}).catch(() => {});
@@ -151,8 +150,7 @@ for (const b of BROWSERS) {
                 assert.equal(seen.isolated, true);
                 assert.equal(seen.name, 'Hello');
                 assert.deepEqual(seen.menu.filter((m) => m.startsWith('Hello')), ['Hello', 'Hello'], seen.menu.join(' / '));
-                await type(page, PROGRAM(4));
-                await new Promise((r) => setTimeout(r, 1000));
+                await type(page, PROGRAM(4), {keep: true});
                 await reload(page);
                 await showsOwn(page, PROGRAM(4), 'a reload after it');
             } finally {
@@ -163,8 +161,7 @@ for (const b of BROWSERS) {
         });
 
         test('two tabs on one project: each takes the other\'s edits, and edits of both at once are joined', () => fresh(async (browser, one, site) => {
-            await type(one, PROGRAM(5));
-            await new Promise((r) => setTimeout(r, 1000));
+            await type(one, PROGRAM(5), {keep: true});
             const two = await browser.newPage();
             await two.setViewport({width: 1400, height: 900});
             await two.goto(site.origin + '/', {waitUntil: []}).catch(() => {});
@@ -173,10 +170,10 @@ for (const b of BROWSERS) {
 
             // An edit in one tab shows in the other, which says so.
             await type(one, PROGRAM(6));
-            await waitFor(two, `window.studio.editor.view.state.doc.toString() === ${JSON.stringify(PROGRAM(6))}`, 10);
+            await waitFor(two, `window.studio.editor.view.state.doc.toString() === ${JSON.stringify(PROGRAM(6))}`);
             assert.match((await look(two)).status, /changed in another tab/);
             await type(two, PROGRAM(7));
-            await waitFor(one, `window.studio.editor.view.state.doc.toString() === ${JSON.stringify(PROGRAM(7))}`, 10);
+            await waitFor(one, `window.studio.editor.view.state.doc.toString() === ${JSON.stringify(PROGRAM(7))}`);
 
             // Both at once, in different files: one edits the program, the
             // other adds a file; neither waits for the other.
@@ -188,8 +185,8 @@ for (const b of BROWSERS) {
             ]);
             const joined = {'hello.cpp': '// both\n' + PROGRAM(7), 'shapes.h': '// header\nint area(int w, int h);\n'};
             const both = `JSON.stringify(window.studio.project.files) === ${JSON.stringify(JSON.stringify(joined))}`;
-            await waitFor(one, both, 10);
-            await waitFor(two, both, 10);
+            await waitFor(one, both);
+            await waitFor(two, both);
             for (const page of [one, two]) {
                 await reload(page);
                 assert.deepEqual((await look(page)).files, joined, 'after a reload');
@@ -201,17 +198,20 @@ for (const b of BROWSERS) {
                 one.evaluate("window.studio.editor.show('hello.cpp'), window.studio.editor.view.dispatch({changes: {from: 0, insert: '// one\\n'}})"),
                 two.evaluate("window.studio.editor.show('hello.cpp'), window.studio.editor.view.dispatch({changes: {from: 0, insert: '// two\\n'}})"),
             ]);
-            await new Promise((r) => setTimeout(r, 2000));
-            const texts = await one.evaluate(`window.studio.store.list().then((list) => Promise.all(list.map((p) => window.studio.store.load(p.name))))
-                                              .then((all) => all.map((p) => p.files['hello.cpp'] || ''))`);
+            // Until both are kept and both tabs show one version.
+            const {texts, shown} = await readUntil(async () => ({
+                texts: await one.evaluate(`window.studio.store.list().then((list) => Promise.all(list.map((p) => window.studio.store.load(p.name))))
+                                              .then((all) => all.map((p) => p.files['hello.cpp'] || ''))`),
+                shown: [(await look(one)).text, (await look(two)).text],
+            }), (r) => r.texts.some((t) => t.startsWith('// one\n')) && r.texts.some((t) => t.startsWith('// two\n')) &&
+                       r.shown[0] === r.shown[1]);
             assert.ok(texts.some((t) => t.startsWith('// one\n')) && texts.some((t) => t.startsWith('// two\n')), texts.join('\n---\n'));
-            assert.equal((await look(one)).text, (await look(two)).text, 'both tabs show the same version');
+            assert.equal(shown[0], shown[1], 'both tabs show the same version');
         }));
 
         test('a link to a version that differs from the kept project opens it beside the kept one', () => fresh(async (browser, page, site) => {
             const example = await page.evaluate('location.href');
-            await type(page, PROGRAM(8));
-            await new Promise((r) => setTimeout(r, 1000));
+            await type(page, PROGRAM(8), {keep: true});
             // The example's address, opened in a new tab: a link.
             const other = await browser.newPage();
             await other.goto(example, {waitUntil: []}).catch(() => {});
@@ -221,7 +221,7 @@ for (const b of BROWSERS) {
             assert.match(seen.text, /^\/\/ Hello, DOVRA/);
             assert.match(seen.note, /different project named "Hello"/);
             await other.click('#address-note-open');
-            await waitFor(other, `window.studio.editor.view.state.doc.toString() === ${JSON.stringify(PROGRAM(8))}`, 5);
+            await waitFor(other, `window.studio.editor.view.state.doc.toString() === ${JSON.stringify(PROGRAM(8))}`);
             assert.equal((await look(other)).shared, false);
         }));
     });

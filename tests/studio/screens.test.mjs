@@ -9,7 +9,7 @@
 // menu, Stop and the file tabs.
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
-import {openExample, pagepoint} from './support.mjs';
+import {LONG_WAIT, SHORT_WAIT, openExample, pagepoint} from './support.mjs';
 import {studioBrowser, studioPage} from './studio_page.mjs';
 
 const held = studioBrowser();
@@ -28,7 +28,7 @@ async function runAndDescribe(page, press) {
     }
     await page.evaluate('window.studio.firstFrameMs = null');
     await press();
-    await page.waitFor("document.getElementById('picture-words').textContent.includes('Hello, DOVRA')", 60);
+    await page.waitFor("document.getElementById('picture-words').textContent.includes('Hello, DOVRA')", LONG_WAIT);
 }
 
 const SCREENS = [
@@ -70,7 +70,7 @@ for (const screen of SCREENS) {
                 wanted.push(under);
             }
             for (const [x, y] of wanted) {
-                await page.waitFor(`document.getElementById('picture-words').textContent.includes('blue circle at (${x},${y}), radius 10')`, 10)
+                await page.waitFor(`document.getElementById('picture-words').textContent.includes('blue circle at (${x},${y}), radius 10')`, SHORT_WAIT)
                     .catch(async () => assert.fail(`no circle at (${x},${y}): ${await words(page)}`));
             }
         } finally {
@@ -92,31 +92,31 @@ test('on a tablet by touch: Run, the picture, the program\'s Run menu, Stop and 
     try {
         await runAndDescribe(page, () => tapOn('#run'));
         await tap(...(await pagepoint(page, -100, -60)).at);
-        await page.waitFor("document.getElementById('picture-words').textContent.includes('blue circle at (-100,-60)')", 10)
+        await page.waitFor("document.getElementById('picture-words').textContent.includes('blue circle at (-100,-60)')", SHORT_WAIT)
             .catch(async () => assert.fail('the tap drew nothing: ' + await words(page)));
 
         // The program's Run menu: Logging, checked at start, chosen by taps.
         await tapOn('.dovra-menu-title');
-        await page.waitFor("!!document.querySelector('[role=menu]')", 5);
+        await page.waitFor("!!document.querySelector('[role=menu]')", SHORT_WAIT);
         const logging = "[...document.querySelectorAll('[role=menuitemcheckbox]')].find((r) => r.textContent.includes('Logging'))";
         assert.equal(await page.evaluate(`${logging}.getAttribute('aria-checked')`), 'true');
         const row = JSON.parse(await page.evaluate(`JSON.stringify(${logging}.getBoundingClientRect())`));
         await tap(row.left + row.width / 2, row.top + row.height / 2);
-        await page.waitFor("!document.querySelector('[role=menu]')", 5);
+        await page.waitFor("!document.querySelector('[role=menu]')", SHORT_WAIT);
         await tapOn('.dovra-menu-title');
-        await page.waitFor(`${logging}?.getAttribute('aria-checked') === 'false'`, 5);
+        await page.waitFor(`${logging}?.getAttribute('aria-checked') === 'false'`, SHORT_WAIT);
         await tapOn('.dovra-menu-title');
-        await page.waitFor("!document.querySelector('[role=menu]')", 5);
+        await page.waitFor("!document.querySelector('[role=menu]')", SHORT_WAIT);
 
         await tapOn('#stop');
-        await page.waitFor("document.getElementById('status').textContent === 'Stopped.'", 5);
+        await page.waitFor("document.getElementById('status').textContent === 'Stopped.'", SHORT_WAIT);
 
         // The file tabs of a project of several files.
         await openExample(page, 'Cone builder');
         const names = JSON.parse(await page.evaluate("JSON.stringify([...document.querySelectorAll('#tabs .tab')].map((t) => t.title))"));
         assert.ok(names.length > 2, names.join());
         await tapOn(`#tabs .tab[title="${names[2]}"]`);
-        await page.waitFor(`window.studio.editor.active === ${JSON.stringify(names[2])}`, 5);
+        await page.waitFor(`window.studio.editor.active === ${JSON.stringify(names[2])}`, SHORT_WAIT);
         assert.deepEqual(page.errors, []);
     } finally {
         await page.close();

@@ -2,7 +2,7 @@
 // tests of its page: a test file's browser, and a tab on a given screen.
 import {after, before} from 'node:test';
 import {launch, serve} from '../web/devtools.mjs';
-import {SITE} from './support.mjs';
+import {LONG_WAIT, SITE} from './support.mjs';
 
 // The page has loaded its compiler and can run.
 export const READY = "window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')";
@@ -32,6 +32,6 @@ export async function studioPage(browser, url, {width = 1366, height = 650, mobi
     await page.send('Emulation.setDeviceMetricsOverride', {width, height, deviceScaleFactor: 1, mobile});
     if (touch) await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
     page.send('Page.navigate', {url});
-    if (ready) await page.waitFor(ready, 120);
+    if (ready) await page.waitFor(ready, LONG_WAIT);
     return page;
 }

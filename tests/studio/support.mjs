@@ -18,6 +18,14 @@ export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const SITE = process.env.DOVRA_STUDIO_SITE || path.join(ROOT, 'build', 'studio');
 export const NATIVE = process.env.DOVRA_NATIVE_BUILD || path.join(ROOT, 'build', 'linux');
 
+// How long the browser tests wait, in seconds, for what a page does: each
+// wait ends as soon as its condition holds, so a deadline costs nothing
+// when the page works and only bounds how slow and busy a machine may be.
+// LONG_WAIT for loading the compiler, a compile, a Run's first picture;
+// SHORT_WAIT for the page's answer to one click, key or edit.
+export const LONG_WAIT = 300;
+export const SHORT_WAIT = 30;
+
 export function loadSdk() {
     const dir = path.join(SITE, 'sdk');
     const library = path.join(dir, 'lib', 'libdovra.a');
@@ -99,7 +107,7 @@ export async function openExample(page, name) {
         select.value = [...select.options].find((o) => o.textContent === ${JSON.stringify(name)}).value;
         select.dispatchEvent(new Event('change'));
     })()`);
-    await page.waitFor(`window.studio.project.name.startsWith(${JSON.stringify(name)})`, 10);
+    await page.waitFor(`window.studio.project.name.startsWith(${JSON.stringify(name)})`, SHORT_WAIT);
 }
 
 // The graphics window's canvas in a page or frame (anything whose
@@ -143,14 +151,27 @@ export async function pagepoint(target, x, y) {
 // shows `wanted`, for at most `seconds`: a program's picture is presented
 // as it draws, so a picture read at once may be one drawing short. Returns
 // how many pixels differ at the end (0: it came).
-export async function pictureComes(target, wanted, seconds = 10) {
+export async function pictureComes(target, wanted, seconds = SHORT_WAIT) {
+    return readUntil(async () => differingPixels(await graphicsPicture(target), wanted), (d) => d === 0, seconds);
+}
+
+// Calls `read` (async) until `good` holds for what it gives, for at most
+// `seconds`; gives the last value read, for the caller's assertions to
+// say what was wrong.
+export async function readUntil(read, good, seconds = SHORT_WAIT) {
     const end = Date.now() + seconds * 1000;
     for (;;) {
-        const differing = differingPixels(await graphicsPicture(target), wanted);
-        if (differing === 0 || Date.now() > end) return differing;
+        const value = await read();
+        if (good(value) || Date.now() > end) return value;
         await new Promise((r) => setTimeout(r, 100));
     }
 }
+
+// A condition for a page's waitFor: the project in front is kept in the
+// browser with `text` in its file in front. The studio keeps a project a
+// moment after an edit, its address written first.
+export const kept = (text) => 'window.studio.store.load(window.studio.project.name).then((p) => ' +
+    `!!p && p.files[window.studio.editor.active] === ${JSON.stringify(text)})`;
 
 // Replaces the file in front of a studio's page (tests/web/devtools.mjs)
 // with `text`, typed as one insertion.
@@ -159,7 +180,7 @@ export async function typeInto(page, text) {
     await page.key('rawKeyDown', {key: 'a', code: 'KeyA', windowsVirtualKeyCode: 65, modifiers: 2, commands: ['selectAll']});
     await page.key('keyUp', {key: 'a', code: 'KeyA', windowsVirtualKeyCode: 65, modifiers: 2});
     await page.send('Input.insertText', {text});
-    await page.waitFor(`window.studio.editor.view.state.doc.toString() === ${JSON.stringify(text)}`, 5);
+    await page.waitFor(`window.studio.editor.view.state.doc.toString() === ${JSON.stringify(text)}`, SHORT_WAIT);
 }
 
 // A replay as the Check runs one: in a worker (replay_worker.mjs), with

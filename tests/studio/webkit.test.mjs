@@ -14,7 +14,7 @@ import path from 'node:path';
 import {after, before, test} from 'node:test';
 import {serve} from '../web/devtools.mjs';
 import {launchWebKit, missing} from '../web/webdriver.mjs';
-import {ROOT, SITE, nativeReplay, pictureComes} from './support.mjs';
+import {LONG_WAIT, ROOT, SHORT_WAIT, SITE, kept, nativeReplay, pictureComes} from './support.mjs';
 
 const CLICK_SHAPES = path.join(ROOT, 'examples/click_shapes/click_shapes.cpp');
 const CANVAS = "document.querySelector('canvas[aria-label=\"DOVRA Graphics\"]')";
@@ -26,15 +26,15 @@ const inPage = () => ({evaluate: (expression) => browser.execute(`return ${expre
 
 // How many pixels of the graphics window differ from the native replay of
 // `script`, once the page has shown what it will (WebKit presents later
-// than Chromium does: it is asked again for up to 5 s).
-const differing = (script) => pictureComes(inPage(), nativeReplay('examples/click_shapes/click_shapes', script), 5);
+// than Chromium does: it is asked again for a while).
+const differing = (script) => pictureComes(inPage(), nativeReplay('examples/click_shapes/click_shapes', script));
 
 const status = () => browser.execute("return document.getElementById('status').textContent;");
 
 async function type(text) {
     await browser.execute(`const c = document.querySelector('.cm-content'); c.focus();
         document.execCommand('selectAll'); document.execCommand('insertText', false, arguments[0]);`, text);
-    await browser.waitFor(`window.studio.editor.view.state.doc.toString() === ${JSON.stringify(text)}`, 5);
+    await browser.waitFor(`window.studio.editor.view.state.doc.toString() === ${JSON.stringify(text)}`, SHORT_WAIT);
 }
 
 // A click at package coordinates (x, y) of the graphics window, brought into view first.
@@ -73,7 +73,7 @@ async function inWebKit(name, body) {
 test('WebKit: a typed program runs with the native pixels, a click reaches it, Stop, an error, a reload', {skip},
      () => inWebKit('the studio', async () => {
          await browser.navigate(origin + '/');
-         await browser.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", 120);
+         await browser.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", LONG_WAIT);
          assert.equal(await browser.execute('return typeof SharedArrayBuffer;'), 'undefined');
          assert.equal(await browser.execute('return window.studio.runner.route;'), 'unwound');
          const compilerLoad = await browser.execute('return window.studio.compilerLoadMs;');
@@ -81,21 +81,21 @@ test('WebKit: a typed program runs with the native pixels, a click reaches it, S
          await type(fs.readFileSync(CLICK_SHAPES, 'utf8'));
          await browser.execute("window.studio.firstFrameMs = null; document.getElementById('run').click();");
          await browser.waitFor(`(window.studio.firstFrameMs !== null && ${CANVAS}) || ` +
-                               "/^(It does not|The program|The compiler)/.test(document.getElementById('status').textContent)", 120);
+                               "/^(It does not|The program|The compiler)/.test(document.getElementById('status').textContent)", LONG_WAIT);
          const firstRun = await status();
          assert.match(firstRun, /^Running/);
          const firstFrame = await browser.execute('return window.studio.firstFrameMs;');
          assert.equal(await differing(''), 0);
          await clickAt(50, 30);
-         await browser.waitFor(`${CANVAS}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200`, 10);
+         await browser.waitFor(`${CANVAS}.getContext('2d').getImageData(297 + 50, 248 - 30, 1, 1).data[2] > 200`, SHORT_WAIT);
          assert.equal(await differing('DOVRA_MOUSE(50, 30);\n'), 0);
          await browser.execute("document.getElementById('stop').click();");
-         await browser.waitFor("document.getElementById('status').textContent === 'Stopped.' && !window.studio.runner.running", 5);
+         await browser.waitFor("document.getElementById('status').textContent === 'Stopped.' && !window.studio.runner.running", SHORT_WAIT);
 
          // An edit's Run, timed as a student meets it.
          await type(fs.readFileSync(CLICK_SHAPES, 'utf8').replace('const int SIZE = 25;', 'const int SIZE = 30;'));
          await browser.execute("window.studio.firstFrameMs = null; document.getElementById('run').click();");
-         await browser.waitFor(`window.studio.firstFrameMs !== null`, 90);
+         await browser.waitFor(`window.studio.firstFrameMs !== null`, LONG_WAIT);
          const editRun = await browser.execute('return window.studio.firstFrameMs;');
          const {ms: compile, unwindMs} = await browser.execute('return window.studio.lastCompile;');
          console.log(`# WebKitGTK ${browser.version}: the compiler loaded in ${(compilerLoad / 1000).toFixed(2)} s; ` +
@@ -105,17 +105,17 @@ test('WebKit: a typed program runs with the native pixels, a click reaches it, S
 
          await type('int main() {\n    int x = ;\n    return 0;\n}\n');
          await browser.execute("document.getElementById('run').click();");
-         await browser.waitFor("/^It does not compile/.test(document.getElementById('status').textContent)", 60);
+         await browser.waitFor("/^It does not compile/.test(document.getElementById('status').textContent)", LONG_WAIT);
          assert.match(await status(), /^It does not compile: 1 error/);
          assert.match(await browser.execute("return document.querySelector('#messages .message.error').textContent;"),
                       /:2:13: error: expected expression$/);
 
-         const kept = '#include "dovra/dovra.h"\n// kept in WebKit\nint main() {\n    return 0;\n}\n';
-         await type(kept);
-         await new Promise((r) => setTimeout(r, 800)); // kept in the browser
+         const typed = '#include "dovra/dovra.h"\n// kept in WebKit\nint main() {\n    return 0;\n}\n';
+         await type(typed);
+         await browser.waitFor(kept(typed), SHORT_WAIT);
          await browser.navigate(origin + '/');
-         await browser.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", 120);
-         assert.equal(await browser.execute('return window.studio.editor.view.state.doc.toString();'), kept);
+         await browser.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", LONG_WAIT);
+         assert.equal(await browser.execute('return window.studio.editor.view.state.doc.toString();'), typed);
      }));
 
 test('WebKit: a program\'s page runs with the native pixels and takes a click', {skip}, () => inWebKit('the page', async () => {
@@ -126,10 +126,10 @@ test('WebKit: a program\'s page runs with the native pixels and takes a click', 
                      {stdio: 'pipe'});
         page = await serve(work);
         await browser.navigate(page.origin + '/');
-        await browser.waitFor(`${CANVAS} && ${CANVAS}.getContext('2d').getImageData(297, 248, 1, 1).data[3] === 255`, 60);
+        await browser.waitFor(`${CANVAS} && ${CANVAS}.getContext('2d').getImageData(297, 248, 1, 1).data[3] === 255`, LONG_WAIT);
         assert.equal(await differing(''), 0);
         await clickAt(-100, 60);
-        await browser.waitFor(`${CANVAS}.getContext('2d').getImageData(297 - 100, 248 - 60, 1, 1).data[2] > 200`, 10);
+        await browser.waitFor(`${CANVAS}.getContext('2d').getImageData(297 - 100, 248 - 60, 1, 1).data[2] > 200`, SHORT_WAIT);
         assert.equal(await differing('DOVRA_MOUSE(-100, 60);\n'), 0);
     } finally {
         page?.server.close();

@@ -34,6 +34,23 @@ for (const [what, file] of [['the web build', path.join(webBuild, 'cone_builder'
     }
 }
 
+// How long to wait, in seconds, as the studio's tests do (tests/studio/
+// support.mjs): each wait ends as soon as its condition holds. LONG_WAIT
+// for a page's start and a whole replay, SHORT_WAIT for its answer to a key.
+const LONG_WAIT = 300;
+const SHORT_WAIT = 30;
+
+// Calls `read` (async) until `good` holds for what it gives, for at most
+// `seconds`; gives the last value read, for the check to say what was wrong.
+async function readUntil(read, good, seconds = SHORT_WAIT) {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+        const value = await read();
+        if (good(value) || Date.now() > end) return value;
+        await new Promise(r => setTimeout(r, 100));
+    }
+}
+
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'dovra-web-test-'));
 // Node ends when nothing is left to wait for: a browser that went away
 // leaves a check waiting for ever, and must not pass for a finished run.
@@ -135,15 +152,17 @@ try {
 
     await check('the cone builder page loads and shows its first frame', async () => {
         await page.navigate(address);
-        await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
+        await page.waitFor('window.dovraPage && dovraPage.framesShown > 0', LONG_WAIT);
         const ms = Math.round(await page.evaluate('dovraPage.firstFrameMs'));
-        const facts = await page.evaluate(`JSON.stringify({
+        // (the program may hide its log window after its first frame)
+        const f = await readUntil(async () => JSON.parse(await page.evaluate(`JSON.stringify({
             title: document.title,
             css: (({width, height}) => [width + 'px', height + 'px'])(
                 document.getElementById('dovra-canvas-0').getBoundingClientRect()),
             rendering: getComputedStyle(document.getElementById('dovra-canvas-0')).imageRendering,
-            panels: [...document.querySelectorAll('.dovra-window')].map(p => !p.hidden)})`);
-        const f = JSON.parse(facts);
+            panels: [...document.querySelectorAll('.dovra-window')].map(p => !p.hidden)})`)),
+            f => f.title === 'DOVRA Graphics' && f.css.join() === '595px,496px' && f.rendering === 'pixelated' &&
+                 f.panels.join() === 'true,false');
         if (f.title !== 'DOVRA Graphics') throw new Error(`title "${f.title}"`);
         if (f.css.join() !== '595px,496px') throw new Error(`canvas of ${f.css.join(' x ')}`);
         if (f.rendering !== 'pixelated') throw new Error(`image-rendering ${f.rendering}`);
@@ -156,7 +175,7 @@ try {
         await check(`replay "${name}": page equals the native picture`, async () => {
             const expected = nativePicture(script, name.replace(/\W+/g, '-'));
             await page.navigate(`${address}?replay=${encodeURIComponent(script)}`);
-            await page.waitFor('document.body.dataset.exitCode !== undefined');
+            await page.waitFor('document.body.dataset.exitCode !== undefined', LONG_WAIT);
             const code = await page.evaluate('document.body.dataset.exitCode');
             if (code !== '0') throw new Error(`the page's program ended with ${code}`);
             return compare(expected, await pagePicture(page));
@@ -170,7 +189,7 @@ try {
                         {width: 1000, height: 800, deviceScaleFactor: 2, mobile: false});
         try {
             await page.navigate(`${address}?replay=${encodeURIComponent(script)}`);
-            await page.waitFor('document.body.dataset.exitCode !== undefined');
+            await page.waitFor('document.body.dataset.exitCode !== undefined', LONG_WAIT);
             const size = await page.evaluate(`(() => { const c = document.getElementById('dovra-canvas-0');
                 const shown = c.getBoundingClientRect();
                 return [c.width, c.height, shown.width + 'px', shown.height + 'px'].join(); })()`);
@@ -192,7 +211,7 @@ try {
 
     await check('a replay line it cannot play ends the page\'s run with code 3', async () => {
         await page.navigate(`${address}?replay=${encodeURIComponent('DOVRA_MOUSE(1;\n')}`);
-        await page.waitFor('document.body.dataset.exitCode !== undefined');
+        await page.waitFor('document.body.dataset.exitCode !== undefined', LONG_WAIT);
         const code = await page.evaluate('document.body.dataset.exitCode');
         if (code !== '3') throw new Error(`exit code ${code}`);
     });
@@ -201,7 +220,7 @@ try {
     await page.navigate(address);
     await page.evaluate('localStorage.clear()');
     await page.reload();
-    await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
+    await page.waitFor('window.dovraPage && dovraPage.framesShown > 0', LONG_WAIT);
     await page.evaluate('window.notReloaded = true');
 
     const ctrl = async (letter, tab = page) => {
@@ -232,9 +251,9 @@ try {
     await check('Ctrl+L reaches the program (Logging checked) and does not leave the page', async () => {
         const before = !!(await menuItem('Logging')).checked;
         await ctrl('l');
-        await page.waitFor(`${checkedIn('Logging')} === ${!before}`, 5);
+        await page.waitFor(`${checkedIn('Logging')} === ${!before}`, SHORT_WAIT);
         await ctrl('l');
-        await page.waitFor(`${checkedIn('Logging')} === ${before}`, 5);
+        await page.waitFor(`${checkedIn('Logging')} === ${before}`, SHORT_WAIT);
         if (!(await page.evaluate('window.notReloaded === true'))) throw new Error('the page was left');
     });
 
@@ -245,16 +264,19 @@ try {
             `JSON.stringify(document.getElementById('dovra-canvas-0').getBoundingClientRect())`));
         // The middle of the "Add Scoop" button.
         await page.click(box.x + 47, box.y + 15);
-        await page.waitFor(`(localStorage.getItem('DOVRA.SCR ' + location.pathname) || '').includes('DOVRA_MOUSE')`, 5);
+        await page.waitFor(`(localStorage.getItem('DOVRA.SCR ' + location.pathname) || '').includes('DOVRA_MOUSE')`, SHORT_WAIT);
         await ctrl('r');
         if (!(await page.evaluate('window.notReloaded === true'))) throw new Error('Ctrl+R reloaded the page');
         // The stop writes the ticks since the click after it clears the
-        // check mark: the recording is whole once the storage stays still.
-        await page.waitFor(`!${checkedIn('Record')}`, 5);
-        const stored = () => page.evaluate(`localStorage.getItem('DOVRA.SCR ' + location.pathname) || ''`);
-        for (let last = null; (recorded = await stored()) !== last; last = recorded) {
-            await new Promise(r => setTimeout(r, 300));
+        // check mark: the recording is whole once the program has shown a
+        // Ctrl+L sent after it (twice, to leave Logging as it was).
+        await page.waitFor(`!${checkedIn('Record')}`, SHORT_WAIT);
+        const logging = !!(await menuItem('Logging')).checked;
+        for (const on of [!logging, logging]) {
+            await ctrl('l');
+            await page.waitFor(`${checkedIn('Logging')} === ${on}`, SHORT_WAIT);
         }
+        recorded = await page.evaluate(`localStorage.getItem('DOVRA.SCR ' + location.pathname) || ''`);
         // Client (47, 15) is package (-250, 233): the client area's centre is (297, 248).
         const mouse = recorded.split('\n').filter(l => l.includes('MOUSE'));
         if (mouse.join() !== 'DOVRA_MOUSE(-250, 233);') throw new Error(`recorded ${JSON.stringify(mouse)}`);
@@ -263,7 +285,7 @@ try {
 
     await check('a reload keeps DOVRA.SCR', async () => {
         await page.reload();
-        await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
+        await page.waitFor('window.dovraPage && dovraPage.framesShown > 0', LONG_WAIT);
         const file = await page.evaluate('dovraPage.script');
         if (!recorded || file !== recorded) throw new Error(`after the reload: ${JSON.stringify(file.slice(0, 80))}`);
     });
@@ -275,7 +297,7 @@ try {
                        '\nDOVRA_PERIODIC(1);\n';
         const expected = nativePicture(script, 'recorded');
         await page.navigate(`${address}?replay=${encodeURIComponent(script)}`);
-        await page.waitFor('document.body.dataset.exitCode !== undefined');
+        await page.waitFor('document.body.dataset.exitCode !== undefined', LONG_WAIT);
         return compare(expected, await pagePicture(page));
     });
 
@@ -292,17 +314,21 @@ try {
             const tab = await browser.page();
             await tab.navigate(address);
             await tab.evaluate('localStorage.clear()');
-            await tab.waitFor('window.dovraPage && dovraPage.framesShown > 0');
+            await tab.waitFor('window.dovraPage && dovraPage.framesShown > 0', LONG_WAIT);
             const box = JSON.parse(await tab.evaluate(
                 `JSON.stringify(document.getElementById('dovra-canvas-0').getBoundingClientRect())`));
             await ctrl('r', tab);
             await tab.click(box.x + 47, box.y + 15);
-            await tab.waitFor(`(${storedScript}).includes('DOVRA_MOUSE')`, 5);
-            // The ticks after the click are one run, written when it ends.
-            await new Promise(r => setTimeout(r, 700));
+            await tab.waitFor(`(${storedScript}).includes('DOVRA_MOUSE')`, SHORT_WAIT);
+            // The ticks after the click are one run, written when it ends:
+            // three at least are waited for. Of the pictures shown from
+            // here, one may be drawn before the click and one is the
+            // click's; each other is a tick's (the log window is hidden).
+            const since = await tab.evaluate('dovraPage.framesShown');
+            await tab.waitFor(`dovraPage.framesShown >= ${since + 2 + 3}`, SHORT_WAIT);
             await leave(tab);
             await page.navigate(address);
-            const kept = await page.waitFor(storedScript, 5);
+            const kept = await page.waitFor(storedScript, SHORT_WAIT);
             const lines = kept.trim().split('\n');
             const last = /^DOVRA_PERIODIC\((\d+)\);$/.exec(lines[lines.length - 1]);
             if (lines[lines.length - 2] !== 'DOVRA_MOUSE(-250, 233);' || !last || +last[1] < 3) {
@@ -316,16 +342,24 @@ try {
     await check('a native recording, loaded and played in the page (Ctrl+P), gives the native picture', async () => {
         const recording = fs.readFileSync(new URL('./native_recording.scr', import.meta.url), 'latin1');
         await page.navigate(address);
-        await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
+        await page.waitFor('window.dovraPage && dovraPage.framesShown > 0', LONG_WAIT);
         await new Promise(r => setTimeout(r, 450));
         // Playback halts the page's animation; the ticks the page had
         // before it set the phase its native replay starts from.
         await page.evaluate(`dovraPage.loadScript(new File([${JSON.stringify(recording)}], 'native.scr')); 1`);
-        await page.waitFor(`document.getElementById('dovra-status').textContent.startsWith('Loaded')`, 5);
+        await page.waitFor(`document.getElementById('dovra-status').textContent.startsWith('Loaded')`, SHORT_WAIT);
+        // Played to its end: Playback's check mark comes, then goes again,
+        // maybe between two looks: each mark the program shows is noted.
+        await page.evaluate(`(() => {
+            const view = dovraPage.view, setMenu = view.setMenu;
+            window.playbackMarks = [];
+            view.setMenu = function (...args) {
+                setMenu.apply(this, args);
+                playbackMarks.push(${checkedIn('Playback')});
+            };
+        })()`);
         await ctrl('p');
-        // Played to its end: Playback's check mark goes again.
-        await new Promise(r => setTimeout(r, 1000));
-        await page.waitFor(`!${checkedIn('Playback')}`, 10);
+        await page.waitFor(`playbackMarks.includes(true) && !${checkedIn('Playback')}`, SHORT_WAIT);
         const shown = await pagePicture(page);
         // The live ticks before Ctrl+P count modulo the animation's 50 frames.
         for (let ticks = 0; ticks < 50; ticks++) {
@@ -342,7 +376,7 @@ try {
 
     // The live page again (the last check left a replay that has ended).
     await page.navigate(address);
-    await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
+    await page.waitFor('window.dovraPage && dovraPage.framesShown > 0', LONG_WAIT);
 
     await check('Alt+R opens the Run menu with its check marks, separators and grayed lines', async () => {
         await page.key('rawKeyDown', {key: 'Alt', code: 'AltLeft', windowsVirtualKeyCode: 18, modifiers: 1});
@@ -353,7 +387,7 @@ try {
             rows: document.querySelectorAll('.dovra-menu .dovra-item').length,
             separators: document.querySelectorAll('.dovra-menu .dovra-separator').length,
             grayed: document.querySelectorAll('.dovra-menu .dovra-item.grayed').length,
-            checked: [...document.querySelectorAll('.dovra-menu .dovra-check')].filter(c => c.textContent).length})`, 5));
+            checked: [...document.querySelectorAll('.dovra-menu .dovra-check')].filter(c => c.textContent).length})`, SHORT_WAIT));
         await page.key('rawKeyDown', {key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27});
         await page.key('keyUp', {key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27});
         const wanted = JSON.parse(await page.evaluate(`JSON.stringify(dovraPage.view.windows.get(0).menus[0].item.items.filter(i => i.checked).length)`));
@@ -378,7 +412,7 @@ try {
     for (const [name, bytes] of HOSTILE) {
         await check(`a script of ${name}, loaded and played, leaves the page answering clicks`, async () => {
             await page.evaluate(`dovraPage.loadScript(new File([new Uint8Array(${JSON.stringify(bytes)})], 'hostile.scr')); 1`);
-            await page.waitFor(`document.getElementById('dovra-status').textContent.startsWith('Loaded')`, 5);
+            await page.waitFor(`document.getElementById('dovra-status').textContent.startsWith('Loaded')`, SHORT_WAIT);
             await ctrl('p');
             await new Promise(r => setTimeout(r, 1000));
             // Stops a playback still going; starts one again after an end.
@@ -387,16 +421,16 @@ try {
             // shows what the Ctrl+P did.
             for (const on of [true, false]) {
                 await ctrl('l');
-                await page.waitFor(`${checkedIn('Logging')} === ${on}`, 5);
+                await page.waitFor(`${checkedIn('Logging')} === ${on}`, SHORT_WAIT);
             }
             const stillPlaying = await menuItem('Playback');
             if (stillPlaying.checked) await ctrl('p');
-            await page.waitFor(`!${checkedIn('Playback')}`, 5);
+            await page.waitFor(`!${checkedIn('Playback')}`, SHORT_WAIT);
             await ctrl('r');
             const box = JSON.parse(await page.evaluate(
                 `JSON.stringify(document.getElementById('dovra-canvas-0').getBoundingClientRect())`));
             await page.click(box.x + 47, box.y + 15);
-            await page.waitFor(`dovraPage.script.includes('DOVRA_MOUSE(-250, 233);')`, 5);
+            await page.waitFor(`dovraPage.script.includes('DOVRA_MOUSE(-250, 233);')`, SHORT_WAIT);
             await ctrl('r');
             if (page.errors.length) throw new Error(page.errors.join('; '));
             if (await page.evaluate('dovraPage.ended !== null')) throw new Error('the program ended');
@@ -406,7 +440,7 @@ try {
     for (const example of ['bouncing_ball', 'click_shapes']) {
         await check(`the ${example} page loads and shows its first frame`, async () => {
             await page.navigate(`${origin}/${example}/index.html`);
-            await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
+            await page.waitFor('window.dovraPage && dovraPage.framesShown > 0', LONG_WAIT);
             if (page.errors.length) throw new Error(page.errors.join('; '));
         });
     }
@@ -430,14 +464,17 @@ try {
         const own = await serve(folder);
         try {
             await page.navigate(`${own.origin}/index.html`);
-            await page.waitFor('window.dovraPage && dovraPage.framesShown > 0');
-            const picture = await pagePicture(page);
-            // The red circle at the centre of the client area.
-            const centre = picture.pixels[(picture.height >> 1) * picture.width + (picture.width >> 1)];
+            await page.waitFor('window.dovraPage && dovraPage.framesShown > 0', LONG_WAIT);
+            // The red circle at the centre of the client area (the first
+            // frame may come before it is drawn).
+            const centre = await readUntil(async () => {
+                const picture = await pagePicture(page);
+                return picture.pixels[(picture.height >> 1) * picture.width + (picture.width >> 1)];
+            }, c => c === 0xFF0000);
             if (centre !== 0xFF0000) throw new Error(`centre pixel ${centre.toString(16)}`);
             // This program leaves the log window shown: its panel is there.
-            const panels = await page.evaluate(
-                `[...document.querySelectorAll('.dovra-window')].map(p => !p.hidden).join()`);
+            const panels = await readUntil(() => page.evaluate(
+                `[...document.querySelectorAll('.dovra-window')].map(p => !p.hidden).join()`), p => p === 'true,true');
             if (panels !== 'true,true') throw new Error(`panels shown: ${panels}`);
         } finally {
             own.server.close();

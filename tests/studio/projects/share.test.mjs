@@ -95,13 +95,12 @@ test('a zip bomb is refused without inflating it', () => {
     bomb.set(encoder.encode('{"v":1,"n":"bomb","f":[["a.cpp","'));
     const fragment = 'p=' + deflateRawSync(bomb, { level: 1 }).toString('base64url');
     bomb = null;
+    // Inflating it would leave its 128 MB behind in buffers, which shows on
+    // any machine; the time would not (all of it inflates in under a second).
     const before = process.memoryUsage().arrayBuffers;
-    const started = performance.now();
     assert.equal(decodeProject(fragment), null);
-    const elapsed = performance.now() - started;
     const grown = process.memoryUsage().arrayBuffers - before;
     assert.ok(grown < 16 * 1024 * 1024, `decoding took ${grown} more bytes of buffers`);
-    assert.ok(elapsed < 2000, `decoding took ${elapsed} ms`);
 });
 
 test('no hostile fragment throws or gives a project', () => {

@@ -14,6 +14,7 @@ import {after, before, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 import {launch, serve} from '../../web/devtools.mjs';
 import {readPng} from '../../web/png.mjs';
+import {SHORT_WAIT} from '../support.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const ROOT = path.resolve(HERE, '..', '..', '..');
@@ -42,7 +43,7 @@ before(async () => {
     page = await browser.page();
     await page.send('Emulation.setFocusEmulationEnabled', {enabled: true});
     await page.navigate(`${served.origin}/index.html`);
-    await page.waitFor('window.fake', 10);
+    await page.waitFor('window.fake', SHORT_WAIT);
 });
 
 after(async () => {
@@ -101,7 +102,7 @@ async function clickElement(selector) {
 async function setScale(scale) {
     if (scale === 1) await page.send('Emulation.clearDeviceMetricsOverride');
     else await page.send('Emulation.setDeviceMetricsOverride', {width: 900, height: 700, deviceScaleFactor: scale, mobile: false});
-    await page.waitFor(`window.devicePixelRatio === ${scale}`, 5);
+    await page.waitFor(`window.devicePixelRatio === ${scale}`, SHORT_WAIT);
     // The emulated scale tells the page late or not at all; a real zoom
     // resizes the viewport once the new scale holds: that event, here.
     await evaluate(`dispatchEvent(new Event('resize'))`);
