@@ -5,7 +5,9 @@
 //
 //   node studio/tools/build-library.mjs FREETYPE-SOURCE OUT-DIR
 //
-// OUT-DIR/lib/libdovra.a and OUT-DIR/include/{dovra,platform}/...
+// OUT-DIR/lib/libdovra.a, OUT-DIR/lib/libdovra_checks.a (the memory checks'
+// allocator and reports, linked only into a program built with the checks)
+// and OUT-DIR/include/{dovra,platform}/...
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -35,6 +37,9 @@ const LAYER = [
     'backend/studio/studio_program.cpp', 'faults/fault_checks.cpp', 'faults/busy_stop.cpp',
     'backend/entry.cpp',
 ].map((f) => 'platform/' + f);
+// Linked only into a program built with the memory checks: it gives malloc,
+// new and delete of its own.
+const CHECKS = ['faults/memory_checks.cpp', 'faults/memory_words.cpp'].map((f) => 'platform/' + f);
 const FREETYPE = [
     'autofit/autofit.c', 'base/ftbase.c', 'base/ftbbox.c', 'base/ftbdf.c', 'base/ftbitmap.c',
     'base/ftcid.c', 'base/ftfstype.c', 'base/ftgasp.c', 'base/ftglyph.c', 'base/ftgxval.c',
@@ -91,7 +96,7 @@ if (!isMainThread) {
         process.exit(2);
     }
     const started = performance.now();
-    const sources = [...PACKAGE, ...LAYER, ...FREETYPE];
+    const sources = [...PACKAGE, ...LAYER, ...FREETYPE, ...CHECKS];
     const workers = Math.max(1, Math.min(os.availableParallelism?.() ?? 2, 4));
     const shares = Array.from({length: workers}, (_, i) => sources.filter((_, j) => j % workers === i));
     const parts = await Promise.all(shares.map((share) => new Promise((resolve, reject) => {
@@ -103,14 +108,18 @@ if (!isMainThread) {
         process.exit(1);
     });
     const objects = Object.assign({}, ...parts);
+    const checks = new Set(CHECKS.map(objectName));
     const names = Object.keys(objects).sort();
-    const archive = await llvm(['ar', 'rcs', 'libdovra.a', ...names], objects);
-    if (!archive.ok) {
-        console.error('build-library: ar failed\n' + archive.messages);
-        process.exit(1);
-    }
     fs.mkdirSync(path.join(outDir, 'lib'), {recursive: true});
-    fs.writeFileSync(path.join(outDir, 'lib', 'libdovra.a'), archive.files['libdovra.a']);
+    for (const [library, members] of [['libdovra.a', names.filter((n) => !checks.has(n))],
+                                      ['libdovra_checks.a', names.filter((n) => checks.has(n))]]) {
+        const archive = await llvm(['ar', 'rcs', library, ...members], objects);
+        if (!archive.ok) {
+            console.error('build-library: ar failed\n' + archive.messages);
+            process.exit(1);
+        }
+        fs.writeFileSync(path.join(outDir, 'lib', library), archive.files[library]);
+    }
     // The headers a program sees: the package's interface and the layer's.
     for (const top of ['dovra', 'platform']) {
         const copy = (from, to) => {

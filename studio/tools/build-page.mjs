@@ -56,7 +56,7 @@ export function readSources(sources) {
 export async function buildPage({site, out, files, title = 'DOVRA Graphics'}) {
     const sdk = {
         include: readTree(path.join(site, 'sdk', 'include'), /\.h$/),
-        lib: {'libdovra.a': fs.readFileSync(path.join(site, 'sdk', 'lib', 'libdovra.a'))},
+        lib: readTree(path.join(site, 'sdk', 'lib'), /\.a$/),
     };
     const compiled = await compileProject(files, sdk);
     if (!compiled.ok) return {ok: false, output: compiled.output};

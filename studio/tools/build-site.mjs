@@ -57,7 +57,7 @@ const zipTree = (tree) => Object.fromEntries(Object.entries(tree).map(
     ([name, v]) => [name, v instanceof Uint8Array ? v : zipTree(v)]));
 fs.writeFileSync(path.join(out, 'sdk.zip'), zipSync({
     include: zipTree(readTree(path.join(sdk, 'include'), /\.h$/)),
-    lib: {'libdovra.a': fs.readFileSync(path.join(sdk, 'lib', 'libdovra.a'))},
+    lib: readTree(path.join(sdk, 'lib'), /\.a$/),
 }, {level: 6}));
 
 // 1b. The verdict on a run, for the Check: the class grader's own

@@ -32,7 +32,7 @@ export function loadSdk() {
     if (!fs.existsSync(library)) {
         throw new Error(`${library} is missing: build the studio first (tools/studio.sh build)`);
     }
-    return {include: readTree(path.join(dir, 'include'), /\.h$/), lib: {'libdovra.a': fs.readFileSync(library)}};
+    return {include: readTree(path.join(dir, 'include'), /\.h$/), lib: readTree(path.join(dir, 'lib'), /\.a$/)};
 }
 
 export function loadFonts() {

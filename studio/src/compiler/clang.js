@@ -20,7 +20,9 @@ export const LIBRARY_C_FLAGS = libraryFlags(C_FLAGS);
 export const LIBRARY_CXX_FLAGS = libraryFlags(CXX_FLAGS);
 // A program's data starts above 64 KiB, as on Win32, where no pointer lies
 // below it: the layer (as Win32) takes a name below 0x10000 for an atom.
-export const LINK_FLAGS = [TARGET, '-Wl,--stack-first', '-Wl,-z,stack-size=1048576', '-lsetjmp'];
+// The C library's fflush is exported: after a fault the runtime writes out
+// what the program printed and the library still held.
+export const LINK_FLAGS = [TARGET, '-Wl,--stack-first', '-Wl,-z,stack-size=1048576', '-lsetjmp', '-Wl,--export=fflush'];
 
 function concat(chunks) {
     const all = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));

@@ -7,10 +7,11 @@ import {CXX_FLAGS, LINK_FLAGS, clang} from './clang.js';
 // Where the package's headers and library lie in the compiler's files.
 const SDK = 'dovra-sdk';
 // Every build of a student's program: -O2, a line table (it changes no
-// instruction, and places what the program was doing), each function of
-// the student's own kept as a frame of its own unless written inline (so
-// that a place names it; the library's inline ones and templates are still
-// inlined), and a call in each of the student's blocks (a loop of one
+// instruction, and places what the program was doing), each function kept
+// as a frame of its own (so that a place names it: with
+// -fno-inline-functions clang inlines only what is marked always_inline,
+// and the line table follows that back to the student's line), and a call
+// in each of the student's blocks (a loop of one
 // block too) by which the runtime can stop a busy program where it is (the
 // package's busy_stop.cpp). The class
 // grader builds the program it grades with the same compiler and the same
@@ -22,6 +23,11 @@ export const PROGRAM_FLAGS = [
     // (WebAssembly's memory has an address 0, which reads and writes).
     '-fsanitize=null', '-fno-sanitize-recover=null',
 ];
+// The memory of a program built with the checks: the stack (the first MiB),
+// then the shadow, a byte for each 8 of the memory's most (memory_checks.cpp
+// has the same offset), then the program's data and heap.
+const SHADOW_OFFSET = 0x110000;
+const MAX_MEMORY = 512 * 1024 * 1024;
 // The checked build besides: the student's own code stops at a fault
 // instead of running on (the package's fault_checks.cpp names it). Run
 // builds it; a Check grades the build without the checks, as the grader
@@ -33,6 +39,25 @@ export const CHECK_FLAGS = [
     // member is no C++), so an index past it is caught too.
     '-fstrict-flex-arrays=3',
 ];
+export const MEMORY_CHECK_FLAGS = [
+    // Memory: each load and store of the student's code looks at the
+    // memory's shadow first (the package's memory_checks.cpp keeps it), so
+    // an index past a block, a local or a global, memory used after delete
+    // and a local of a function that has returned stop the program there.
+    '-fsanitize=address', '-mllvm', '-asan-mapping-offset=' + SHADOW_OFFSET,
+    // The C++ library checks its containers' indexes, and says what failed.
+    '-D_LIBCPP_HARDENING_MODE=_LIBCPP_HARDENING_MODE_FAST', '-fexperimental-library',
+    '-D_LIBCPP_ASSERTION_SEMANTIC=_LIBCPP_ASSERTION_SEMANTIC_ENFORCE',
+];
+const CHECK_LINK_FLAGS = [
+    '-Wl,--global-base=' + (SHADOW_OFFSET + MAX_MEMORY / 8), '-Wl,--max-memory=' + MAX_MEMORY,
+    ...['malloc', 'free', 'calloc', 'realloc', 'aligned_alloc', 'posix_memalign', 'malloc_usable_size']
+        .map((f) => '-Wl,--wrap=' + f),
+    // The C library's allocator taken in from the start: wasm-ld fails an
+    // assertion wrapping it while it is still only in its archive.
+    '-Wl,-u,malloc',
+];
+const CHECKS_LIBRARY = 'libdovra_checks.a';
 const SOURCE = /\.(cpp|cc|cxx)$/;
 
 export const EXCEPTIONS_MESSAGE =
@@ -77,12 +102,14 @@ function usesExceptions(output) {
 
 // `files`: {name: text}; `sdk`: {include: tree, lib: {'libdovra.a': bytes}};
 // `checks`: false builds without CHECK_FLAGS (the build a Check grades);
+// `memoryChecks`: false leaves out the memory checks alone (what their
+// cost is measured against);
 // `proceed`, asked before each run of the compiler (it may answer
 // through a promise), stops the build there when it says no (the result
 // then says `stopped`).
 // Returns {ok, wasm (bytes, when ok), output (all messages), diagnostics}.
-export async function compileProject(files, sdk, {checks = true, proceed = () => true} = {}) {
-    const flags = checks ? [...PROGRAM_FLAGS, ...CHECK_FLAGS] : PROGRAM_FLAGS;
+export async function compileProject(files, sdk, {checks = true, memoryChecks = checks, proceed = () => true} = {}) {
+    const flags = [...PROGRAM_FLAGS, ...(checks ? CHECK_FLAGS : []), ...(checks && memoryChecks ? MEMORY_CHECK_FLAGS : [])];
     const tree = {[SDK]: sdk};
     for (const [name, text] of Object.entries(files)) tree[name] = text;
     const sources = Object.keys(files).filter((n) => SOURCE.test(n)).sort();
@@ -96,7 +123,7 @@ export async function compileProject(files, sdk, {checks = true, proceed = () =>
         .map((n) => n + '\n' + files[n]).join('\n');
     for (const source of sources) {
         // A source's object depends on its own text and on the project's headers.
-        const key = checks + '\n' + source + '\n' + files[source] + '\n' + headers;
+        const key = checks + ' ' + memoryChecks + '\n' + source + '\n' + files[source] + '\n' + headers;
         const object = source.replace(SOURCE, '.o');
         if (objects.has(key)) {
             built[object] = objects.get(key);
@@ -119,7 +146,8 @@ export async function compileProject(files, sdk, {checks = true, proceed = () =>
         // entry point, which the C library's start refers to only weakly.
         const entry = hasMain(Object.values(built)) ? [] : ['-Wl,-u,__main_argc_argv'];
         if (!await proceed()) return {ok: false, stopped: true, output, diagnostics: []};
-        const link = await clang(['clang++', ...LINK_FLAGS, ...entry, ...Object.keys(built).sort(),
+        const checked = checks && memoryChecks ? [...CHECK_LINK_FLAGS, SDK + '/lib/' + CHECKS_LIBRARY] : [];
+        const link = await clang(['clang++', ...LINK_FLAGS, ...entry, ...Object.keys(built).sort(), ...checked,
                                   SDK + '/lib/libdovra.a', '-o', 'program.wasm'],
                                  {...built, [SDK]: {lib: sdk.lib}});
         output += link.messages;

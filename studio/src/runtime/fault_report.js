@@ -5,11 +5,17 @@
 // at main.cpp:4:13". The places come from the program's line table (its
 // own files are compiled with one) and the wasm frames of the browser's
 // stack trace; frames of the package, the C library and the runtime, which
-// have no line table or lie in folders, are left out.
+// have no line table or lie in folders, are left out. Code of the C++
+// library inlined into the student's function (a vector's at() or []) lies
+// in the library's headers: the calls inlined lead out of it to the line
+// of the student's own that called it.
 import {readLineTable} from './line_table.js';
 
 // Frames a stack trace keeps; the engines keep about ten unless asked.
 export const STACK_FRAMES = 100;
+// Frames kept of where a block was made or freed: enough to pass the
+// allocator and the C++ library's templates and reach the student's line.
+export const STORY_FRAMES = 24;
 
 // The function names of the module's "name" section, by function index.
 function functionNames(bytes) {
@@ -95,10 +101,17 @@ export function studentPlaces(bytes, stack) {
     const names = functionNames(bytes);
     const places = [];
     for (const frame of frames) {
-        const place = table.place(frame.offset);
-        if (!place || !isStudents(place.file)) continue;
         const name = names.get(frame.index);
-        places.push({function: name ? shortName(name) : null, ...place, file: fileName(place.file)});
+        // The frame's place, then the calls inlined that it lies in, innermost first.
+        const chain = table.places(frame.offset);
+        chain.forEach((place, i) => {
+            if (!isStudents(place.file)) return;
+            // The outermost lies in the frame's own function, which the name
+            // section names in full (Shape::side, where DWARF says only side).
+            const own = i === chain.length - 1;
+            places.push({function: (own && name ? shortName(name) : place.function) ?? null,
+                         file: fileName(place.file), line: place.line, column: place.column});
+        });
     }
     return places;
 }
@@ -123,10 +136,24 @@ export function faultText(kind, places) {
     return parts.join(', ');
 }
 
+// A memory fault's words name where its block was made ("{made}") and
+// freed ("{freed}"): " at helper.cpp:5", the student's line that did it, or
+// nothing when no place on that stack is the student's. Lines only: the
+// grader names them so too.
+export function withStory(kind, bytes, story) {
+    const at = (stack) => {
+        const first = stack ? studentPlaces(bytes, stack)[0] : null;
+        return first ? ` at ${first.file}:${first.line}` : '';
+    };
+    return kind.replace('{made}', at(story && story.made)).replace('{freed}', at(story && story.freed));
+}
+
 // The report of a fault: {kind, text, places}. `kind` is the fault in words;
 // `check` is what a failed check handed the runtime ({file, line, column},
-// with the stack trace at that moment), else `stack` is the trap's.
+// with the stack trace at that moment, and a memory fault's story), else
+// `stack` is the trap's.
 export function faultReport({kind, bytes, stack, check = null}) {
+    if (check) kind = withStory(kind, bytes, check.story);
     let places = studentPlaces(bytes, check ? check.stack : stack);
     if (check && isStudents(check.file)) {
         // The check's own place is exact; its function is the first frame's.

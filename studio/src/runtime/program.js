@@ -14,7 +14,7 @@
 // whose wait unwinds it to its start and winds it up again, where the
 // engine cannot suspend it either.
 import {ConsoleStdout, Directory, File, OpenFile, PreopenDirectory, WASI, WASIProcExit} from '@bjorn3/browser_wasi_shim';
-import {STACK_FRAMES, busyReport, faultReport} from './fault_report.js';
+import {STACK_FRAMES, STORY_FRAMES, busyReport, faultReport} from './fault_report.js';
 import {RECORD_INTS} from './input_queue.js';
 
 export const SCRIPT_NAME = 'DOVRA.SCR';
@@ -253,6 +253,25 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
             const text = (at) => new TextDecoder().decode(cString(at));
             check = {kind: text(message), file: text(file), line, column, stack: new Error().stack};
         },
+        // A program built with the memory checks (memory_checks.cpp) notes
+        // where each block was made and freed, for the story of a fault.
+        memory_made: () => {
+            const id = nextStory++;
+            stories.set(id, {made: storyStack(), freed: null});
+            if (nextStory > 0xffffffff) nextStory = 1;
+            return id;
+        },
+        memory_freed: (id) => {
+            const story = stories.get(id);
+            if (story) story.freed = storyStack();
+        },
+        memory_forget: (id) => stories.delete(id),
+        memory_fault: (words, id) => {
+            const story = stories.get(id);
+            check = {kind: new TextDecoder().decode(cString(words)), file: '', line: 0, column: 0,
+                     stack: new Error().stack,
+                     story: story ? {made: story.made.stack, freed: story.freed && story.freed.stack} : null};
+        },
         // The student's code asks whether to stop, and stops (busy_stop.cpp).
         should_stop: () => ((stop.why = shouldStop() || null) ? 1 : 0),
         stopped_here: () => {
@@ -261,6 +280,19 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
     };
     let finished = false;
     let check = null;
+    // The notes of the blocks not yet reused: the calls that made each and
+    // freed it, taken as they happened (their text is written only when a
+    // fault needs it).
+    const stories = new Map();
+    let nextStory = 1;
+    const storyStack = () => {
+        const frames = Error.stackTraceLimit;
+        Error.stackTraceLimit = STORY_FRAMES;
+        const taken = new Error();
+        Error.stackTraceLimit = frames;
+        return taken;
+    };
+    let instance = null;
     const stop = {why: null, stack: null};
     const kept = (ended) => {
         if (!keep.length) return ended;
@@ -273,16 +305,24 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
             return kept({stopped: stop.why, busy: busyReport({bytes: wasmBytes, stack: stop.stack})});
         }
         if (e instanceof WebAssembly.RuntimeError || e instanceof RangeError) {
+            // What the program wrote and the C library still holds is shown
+            // above the fault: the program's memory outlives its trap.
+            try {
+                instance?.exports.fflush?.(0);
+            } catch {
+                // A program too broken to flush: what reached the page stands.
+            }
             const kind = check ? check.kind : trapKind(e);
             const fault = faultReport({kind, bytes: wasmBytes, stack: e.stack, check});
             return kept(fault.places.length ? {trap: 'the program stopped: ' + fault.text, fault}
-                                            : {trap: 'the program stopped: ' + kind});
+                                            : {trap: 'the program stopped: ' + fault.kind});
         }
         throw e;
     };
     // Runs start() (the program's start, to its exit code, or a promise
     // of it) and gives how the run ended.
-    const finish = (start, instance) => {
+    const finish = (start, started) => {
+        instance = started;
         memory = instance.exports.memory;
         const frames = Error.stackTraceLimit;
         Error.stackTraceLimit = Math.max(frames ?? 0, STACK_FRAMES);
