@@ -62,11 +62,13 @@ if(NOT WIN32)
     install(FILES ${dovra_grading_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/dovra/grading)
     # The verdict on a run, which the grader loads.
     install(TARGETS dovra_verdict LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/dovra)
-    # The checks' handlers and their report, which the grader builds into a
-    # crashed or wrong submission to name where it went wrong, and the
-    # report into every submission it grades, to say where a run stopped at
-    # its time limit was busy.
+    # The checks' handlers and their report (with the words of a memory
+    # fault it uses), which the grader builds into a crashed or wrong
+    # submission to name where it went wrong, and the report into every
+    # submission it grades, to say where a run stopped at its time limit
+    # was busy.
     install(FILES platform/faults/fault_checks.cpp platform/faults/fault_report_native.cpp
+                  platform/faults/memory_words.cpp platform/faults/memory_words.h
             DESTINATION ${CMAKE_INSTALL_DATADIR}/dovra/grading)
     # The package's own source, which an autograder for Gradescope carries
     # to build the package in Gradescope's container (dovra-grade gradescope).

@@ -83,12 +83,13 @@ void outside(Text &text, const MemoryFault &fault) {
     }
     const int64_t length = static_cast<int64_t>(fault.length);
     if (fault.offset < 0) {
-        text.add(" %" PRId64 " byte%s before ", -fault.offset, fault.offset == -1 ? "" : "s");
+        text.add(" starting %" PRId64 " byte%s before ", -fault.offset,
+                 fault.offset == -1 ? "" : "s");
     } else if (fault.offset <= length) {
         text.add(" just past ");
     } else {
         const int64_t past = fault.offset - length;
-        text.add(" %" PRId64 " byte%s past the end of ", past, past == 1 ? "" : "s");
+        text.add(" starting %" PRId64 " byte%s past the end of ", past, past == 1 ? "" : "s");
     }
     memory(text, fault);
 }

@@ -14,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "grading"))
 import assignment  # noqa: E402
+import builds  # noqa: E402
 import class_grade  # noqa: E402
 import diagnose  # noqa: E402
 import feedback  # noqa: E402
@@ -299,6 +300,43 @@ class Faults(unittest.TestCase):
         # Only an abort is explained by what the program said.
         self.assertEqual(diagnose.plain_kind("division by zero", cases[0][0]), "division by zero")
 
+    def test_addr2line_answers_each_address_apart(self):
+        # The frames, the calls that made a block and those that freed it
+        # are asked of one addr2line: its answer is split at each address,
+        # whether or not any of its places is the student's.
+        text = "\n".join([
+            "0x00000000000013dc", "value_at(int)", "/work/src/helper.cpp:7",
+            "0x00000000000014b1", "operator new(unsigned long)", "??:0",
+            "0x00000000000014c0", "std::vector<int>::push_back(int const&)",
+            "/usr/include/c++/12/bits/stl_vector.h:1287",
+            "value_at(int)", "/work/src/helper.cpp:5",
+            "0x00000000000014d0", "main", "/work/src/main.cpp:11",
+        ])
+        groups = diagnose.parse_addr2line_groups(text, self.PREFIX)
+        self.assertEqual([[(p["file"], p["line"]) for p in g] for g in groups],
+                         [[("helper.cpp", 7)], [], [("helper.cpp", 5)], [("main.cpp", 11)]])
+
+    def test_where_the_memory_was_made_and_freed(self):
+        at = lambda file, line: {"function": "f", "file": file, "line": line, "column": 9}
+        made = "memory freed{freed} read again (4 bytes of a 16-byte block made by new{made})"
+        cases = [
+            # (the report's kind, the places of its stories, the words)
+            (made, {"made": [at("helper.cpp", 5), at("main.cpp", 11)],
+                    "freed": [at("helper.cpp", 6)]},
+             "memory freed at helper.cpp:6 read again (4 bytes of a 16-byte block made by new at "
+             "helper.cpp:5)"),
+            # made in no file of the student's; a story not told
+            (made, {"made": []},
+             "memory freed read again (4 bytes of a 16-byte block made by new)"),
+            ("a delete of memory freed already{freed} (a 4-byte block made by new{made})",
+             {"freed": [at("a.cpp", 2)]},
+             "a delete of memory freed already at a.cpp:2 (a 4-byte block made by new)"),
+            # a kind without a story stays as it is
+            ("division by zero", {"made": [at("a.cpp", 2)]}, "division by zero"),
+        ]
+        for kind, stories, words in cases:
+            self.assertEqual(diagnose.with_story(kind, stories), words)
+
     def test_function_names_without_parameters(self):
         names = [("Shape::side(int) const", "Shape::side"), ("int halve<int>(int, int)", "halve<int>"),
                  ("unsigned int count<char>(char const*)", "count<char>"),
@@ -316,12 +354,14 @@ class Faults(unittest.TestCase):
             with open(path, "w") as f:
                 f.write("kind array index 10 out of bounds for an array of 10\n"
                         "at /work/src/helper.cpp 3 12\nnonsense\n"
-                        "frames 1c5e zz 21bf - " + " ".join(["141e"] * 300) + "\n")
-            kind, place, addresses = diagnose.read_report(path, os.getuid())
+                        "frames 1c5e zz 21bf - " + " ".join(["141e"] * 300) + "\n"
+                        "freed 2a3b 2c4d\nmade 3a4b\nmade 99\n")
+            kind, place, addresses, stories = diagnose.read_report(path, os.getuid())
             self.assertEqual((kind, place), ("array index 10 out of bounds for an array of 10",
                                              ("/work/src/helper.cpp", 3, 12)))
             self.assertEqual(addresses[:3], ["1c5e", "21bf", "141e"])
             self.assertEqual(len(addresses), diagnose.MAX_FRAMES)
+            self.assertEqual(stories, {"made": ["3a4b"], "freed": ["2a3b", "2c4d"]})
             self.assertIsNone(diagnose.read_report(path, os.getuid() + 1))  # another user's
             os.symlink(path, os.path.join(d, "link"))
             self.assertIsNone(diagnose.read_report(os.path.join(d, "link"), os.getuid()))
@@ -345,6 +385,170 @@ class Faults(unittest.TestCase):
                                (False, {"result": "forbidden", "reason": "reads files outside"}),
                                (False, {"result": "equal"})):
             self.assertEqual(diagnose.worth_a_look(result), wanted, result)
+
+
+def runtime_objects(folder):
+    """The checks' handlers and the report, compiled as the grader compiles
+    them: [handlers.o, report.o] in `folder`."""
+    faults = os.path.join(os.path.dirname(__file__), "..", "..", "platform", "faults")
+    objects = []
+    for key, sources in (("handlers", (diagnose.HANDLERS,)), ("report", diagnose.REPORT_SOURCES)):
+        objects.append(os.path.join(folder, key + ".o"))
+        if not diagnose._compile(sources, faults, objects[-1]):
+            raise AssertionError("the grader's runtime does not compile")
+    return objects
+
+
+@unittest.skipUnless(builds.missing_compiler() is None, "needs clang")
+class MemoryChecks(unittest.TestCase):
+    """The checked build's report of memory faults and of the C++ library's
+    checks, from programs built here as the grader builds them and run
+    outside the sandbox: each fault's words, where the fault was and where
+    its memory was made and freed, and what the program had printed."""
+
+    # Each case prints a line it does not end, then has its fault.
+    PROGRAM = r"""#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+int *made_row(int n) { return new int[n]; }
+int *made_block(int n) { return static_cast<int *>(std::malloc(n * sizeof(int))); }
+int fault(const char *which, int n) {
+    if (!std::strcmp(which, "row")) {
+        int *row = made_row(n);
+        return row[n];
+    } else if (!std::strcmp(which, "after_free")) {
+        int *row = made_row(n);
+        delete[] row;
+        return row[1];
+    } else if (!std::strcmp(which, "free_twice")) {
+        int *block = made_block(n);
+        std::free(block);
+        std::free(block);
+    } else if (!std::strcmp(which, "mismatch")) {
+        int *block = made_block(n);
+        delete block;
+    } else if (!std::strcmp(which, "vector")) {
+        std::vector<int> values(n);
+        values.reserve(2 * n);
+        return values[n];
+    } else if (!std::strcmp(which, "string")) {
+        std::string name = "dovra";
+        return name[n];
+    } else if (!std::strcmp(which, "array_of_vectors")) {
+        std::array<std::vector<int>, 4> rows;
+        return static_cast<int>(rows[n].size());
+    } else if (!std::strcmp(which, "back_of_empty")) {
+        std::vector<int> none;
+        return none.back();
+    }
+    return 0;
+}
+int main(int argc, char **argv) {
+    std::printf("said before");
+    return fault(argv[1], std::atoi(argv[2]));
+}
+"""
+    CASES = [
+        # (case, n, the words, the fault's line)
+        ("row", 10, "a read of 4 bytes just past a 40-byte block made by new[] at t.cpp:7", 12),
+        ("after_free", 10, "memory freed at t.cpp:15 read again (4 bytes of a 40-byte block "
+         "made by new[] at t.cpp:7)", 16),
+        ("free_twice", 4, "a free of memory freed already at t.cpp:19 (a 16-byte block made by "
+         "malloc at t.cpp:8)", 20),
+        ("mismatch", 4, "a delete of memory made by malloc at t.cpp:8: malloc is undone by free",
+         23),
+        ("vector", 4, "an index past the end of a std::vector", 27),
+        ("string", 6, "an index past the end of a std::string", 30),
+        # the container whose check failed, not its elements' type
+        ("array_of_vectors", 4, "an index past the end of a std::array", 33),
+        # the library's other checks are not an index's
+        ("back_of_empty", 0, "assert(!this->empty()) failed", 36),
+    ]
+
+    def build(self, folder, memory):
+        source = os.path.join(folder, "t.cpp")
+        with open(source, "w") as f:
+            f.write(self.PROGRAM)
+        program = os.path.join(folder, "t")
+        commands = builds.checked_commands(program, [source], folder, runtime_objects(folder), [],
+                                           memory)
+        for command in commands:
+            subprocess.run(command, check=True)
+        return program
+
+    def run_case(self, program, folder, arguments, env):
+        report = os.path.join(folder, "fault.txt")
+        if os.path.exists(report):
+            os.remove(report)
+        done = subprocess.run([program] + arguments, env=dict(env, DOVRA_FAULT_REPORT=report),
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        return done.stdout, diagnose.read_report(report, os.getuid())
+
+    def named(self, program, folder, report):
+        """The report's kind with its story, and the fault's place, as
+        diagnose.name_places names them (addr2line run here)."""
+        kind, place, frames, stories = report
+        asked = [("frames", a) for a in frames]
+        asked += [(k, a) for k in sorted(stories) for a in stories[k]]
+        text = subprocess.run(["addr2line", "-a", "-f", "-i", "-C", "-e", program] +
+                              ["0x" + a for _, a in asked], stdout=subprocess.PIPE,
+                              text=True).stdout
+        named = {}
+        for (key, _), group in zip(asked, diagnose.parse_addr2line_groups(text, folder + "/")):
+            named.setdefault(key, []).extend(group)
+        return diagnose.with_story(kind, named), named.get("frames", [])
+
+    @unittest.skipUnless(builds.missing_compiler() is None and builds.memory_checks(),
+                         "needs clang and ASan's runtime (libclang-rt-14-dev)")
+    def test_each_fault_in_words_with_where_its_memory_was_made_and_freed(self):
+        with tempfile.TemporaryDirectory() as d:
+            program = self.build(d, memory=True)
+            env = {"ASAN_OPTIONS": diagnose.address_options(sandbox.Limits())}
+            for case, n, words, line in self.CASES:
+                said, report = self.run_case(program, d, [case, str(n)], env)
+                self.assertIsNotNone(report, case)
+                kind, places = self.named(program, d, report)
+                self.assertEqual(kind, words, case)
+                self.assertEqual((places[0]["file"], places[0]["line"]), ("t.cpp", line), case)
+                self.assertEqual(said, "said before", case)  # ASan ends it with _exit
+
+    def test_the_librarys_checks_without_asan(self):
+        # Where ASan's runtime is missing the library's checks still name
+        # the index.
+        with tempfile.TemporaryDirectory() as d:
+            program = self.build(d, memory=False)
+            for case, n, words, line in self.CASES:
+                if case in ("vector", "string", "array_of_vectors", "back_of_empty"):
+                    said, report = self.run_case(program, d, [case, str(n)], {})
+                    self.assertEqual(self.named(program, d, report)[0], words, case)
+                    self.assertEqual(said, "said before", case)
+
+    def test_the_graded_build_keeps_what_a_crash_left_unprinted(self):
+        # A bad pointer (a signal) and an iostream not synced with printf's
+        # buffer: both buffers are written out as the program stops.
+        source = r"""#include <cstdio>
+#include <iostream>
+int main() {
+    std::ios::sync_with_stdio(false);
+    std::cout << "cout holds this, ";
+    std::printf("printf holds this");
+    volatile int *wild = reinterpret_cast<int *>(16);
+    return *wild;
+}
+"""
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "t.cpp"), "w") as f:
+                f.write(source)
+            program = os.path.join(d, "t")
+            subprocess.run(builds.graded_command(program, [os.path.join(d, "t.cpp")],
+                                                 runtime_objects(d), []), check=True)
+            said, report = self.run_case(program, d, [], {})
+            self.assertEqual(report[0], "a null pointer used")
+            self.assertIn("cout holds this", said)
+            self.assertIn("printf holds this", said)
 
 
 class Assignments(unittest.TestCase):
@@ -578,6 +782,65 @@ int main(void) {
                                          reason, (isolation, command))
                 finally:
                     sandbox.isolation = sandbox.BUBBLEWRAP
+
+    # Takes memory without end, in blocks of the size it is given (kept in
+    # a list, so that none can be left out), saying so as it starts.
+    GROWS = r"""
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+struct Block { Block *before; };
+Block *last;
+int main(int argc, char **argv) {
+    const size_t size = std::strtoul(argv[1], nullptr, 10);
+    std::printf("started\n");
+    std::fflush(stdout);
+    for (;;) {
+        Block *block = static_cast<Block *>(operator new(size));
+        std::memset(block, 1, size);
+        block->before = last;
+        last = block;
+    }
+}
+"""
+
+    @unittest.skipUnless(builds.missing_compiler() is None and builds.memory_checks(),
+                         "needs clang and ASan's runtime (libclang-rt-14-dev)")
+    def test_a_run_with_asan_has_room_to_start_and_a_bound(self):
+        # ASan reserves terabytes as it starts: under the graded run's
+        # limit on the address space it cannot; under the checked run's it
+        # does, and its memory is still bounded, in small blocks (ASan's
+        # own limit) and in large ones (the address space).
+        limits = sandbox.Limits(wall=30, cpu=20, memory_mb=128)
+        reserved = diagnose.address_space_reserved_mb()
+        slot = sandbox.claim_slots(1)[0]
+        env = {"ASAN_OPTIONS": diagnose.address_options(limits)}
+        with tempfile.TemporaryDirectory() as d:
+            os.chmod(d, 0o755)
+            source, program = os.path.join(d, "grows.cpp"), os.path.join(d, "grows")
+            with open(source, "w") as f:
+                f.write(self.GROWS)
+            subprocess.run([builds.COMPILER] + builds.GRADED + builds.checks(True) +
+                           ["-o", program, source] + builds.address_link(), check=True)
+            folder = os.path.join(d, "slot")
+            cases = [(limits, "64", False), (diagnose.checked_limits(limits, reserved), "64", True),
+                     (diagnose.checked_limits(limits, reserved), str(1 << 20), True)]
+            for run_limits, size, starts in cases:
+                sandbox.prepare_slot(folder, slot)
+                shutil.copy(program, os.path.join(folder, "grows"))
+                sandbox.give(os.path.join(folder, "grows"), slot)
+                with open(os.path.join(d, "said.txt"), "wb") as said:
+                    outcome = sandbox.run(slot, folder, [sandbox.seen_as(folder) + "/grows", size],
+                                          run_limits, env=env, stdout=said,
+                                          stderr=subprocess.STDOUT)
+                with open(os.path.join(d, "said.txt")) as f:
+                    started = f.read().startswith("started")
+                self.assertEqual(started, starts, (size, run_limits.address_space_mb))
+                self.assertFalse(outcome.timed_out or outcome.signal == signal.SIGXCPU, size)
+                self.assertNotEqual(outcome.exit_code, 0, size)
+                # (ASan looks at its resident memory ten times a second:
+                # what a run takes between two looks is over its limit)
+                self.assertLess(outcome.max_rss_kb, (2 * limits.memory_mb + 256) * 1024, size)
 
     def test_isolation_is_chosen_by_trying_it(self):
         slot = sandbox.claim_slots(1)[0]

@@ -35,6 +35,10 @@ export const SUBMISSIONS = {
     wraps: edit('    int lit = 0;', '    int hash = 17;\n    for (const char *c = "traffic light"; *c; c++) hash = hash * 1000003 + *c;\n' +
                 '    volatile int seen = hash;\n    (void)seen;\n    int lit = 0;'),
     crashes: edit('lit = NEXT[lit];', 'int *volatile nowhere = nullptr;\n            lit = NEXT[*nowhere];'),
+    // .at() past the end throws: an exception nothing catches ends the
+    // graded run in both, and the checked build names it at its line.
+    throws: edit('lit = NEXT[lit];', 'lit = std::vector<int>(NEXT, NEXT + 3).at(lit + 3);')
+        .replace('#include "dovra/dovra.h"', '#include "dovra/dovra.h"\n#include <vector>'),
     does_not_build: edit('int clicks = 0;', 'int clicks = 0\n'),
     draws_nothing: '#include "dovra/dovra.h"\nint main() { return 0; }\n',
 };

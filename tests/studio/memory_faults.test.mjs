@@ -5,11 +5,13 @@
 // was made and freed). The same programs without the fault run to their end
 // and say nothing; so do the examples (faults.test.mjs runs them too).
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import {test} from 'node:test';
 import {compileProject} from '../../studio/src/compiler/compile.js';
 import {runProgram} from '../../studio/src/runtime/program.js';
 import {MEMORY_FAULTS} from './memory_fault_programs.mjs';
-import {loadFonts, loadSdk, recordingPage} from './support.mjs';
+import {ROOT, differingPixels, loadFonts, loadSdk, nativeReplay, projectFrom, recordingPage} from './support.mjs';
 
 const sdk = loadSdk();
 const fonts = loadFonts();
@@ -56,4 +58,33 @@ test('what a program printed before it stopped is shown, a line not yet ended to
         assert.ok(ended.trap, stop);
         assert.deepEqual(output, ['3 scoops', 'and then'], stop);
     }
+});
+
+test('the assignment\'s reference and the examples run their scripts with the memory checks, silent', async () => {
+    const assignment = path.join(ROOT, 'examples/assignments/traffic_light');
+    const scripts = ['checks', 'hidden'].flatMap((folder) => fs.readdirSync(path.join(assignment, folder))
+        .map((name) => fs.readFileSync(path.join(assignment, folder, name), 'utf8')));
+    const cases = [
+        ['the traffic light\'s reference', projectFrom(path.join(assignment, 'reference')), scripts],
+        ['click shapes', projectFrom(path.join(ROOT, 'examples/click_shapes')),
+         [Array.from({length: 60}, (_, i) => `DOVRA_MOUSE(${(i * 37) % 500 - 250}, ${(i * 53) % 400 - 200});\n`).join('')]],
+    ];
+    for (const [what, files, runs] of cases) {
+        const built = await compileProject(files, sdk);
+        assert.ok(built.ok, built.output);
+        const module = new WebAssembly.Module(built.wasm);
+        for (const script of runs) {
+            const page = recordingPage();
+            const ended = runProgram({module, wasmBytes: built.wasm, env: ['DOVRA_REPLAY=DOVRA.SCR'], fonts,
+                                      script: new TextEncoder().encode(script), page});
+            assert.deepEqual(ended, {exitCode: 0}, `${what}: ${script.slice(0, 60)}`);
+        }
+    }
+    // And draws what the native build draws.
+    const script = 'DOVRA_MOUSE(50, 30);\nDOVRA_MOUSE(-120, -80);\n';
+    const built = await compileProject(projectFrom(path.join(ROOT, 'examples/click_shapes')), sdk);
+    const page = recordingPage();
+    runProgram({module: new WebAssembly.Module(built.wasm), env: ['DOVRA_REPLAY=DOVRA.SCR'], fonts,
+                script: new TextEncoder().encode(script), page});
+    assert.equal(differingPixels(page.graphics().last, nativeReplay('examples/click_shapes/click_shapes', script)), 0);
 });

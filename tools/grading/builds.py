@@ -14,21 +14,41 @@ means the same in both and takes about as long.
   says what stopped a crashed run, and at the time limit where it was.
 - The checked build: the same, with the compiler's undefined-behaviour
   checks (a null pointer used, an index out of an array's bounds, a signed
-  overflow, ...) and their handlers (fault_checks.cpp). Only a run that went
-  wrong is replayed through it, for the note that names the fault.
+  overflow, ...) and their handlers (fault_checks.cpp), libstdc++'s own
+  checks of an index (past a std::vector's or a std::string's end, which
+  their spare capacity hides from ASan), every call kept as a frame, and,
+  where the compiler has its runtime, the memory checks: AddressSanitizer
+  (an index past a block of new[], a local or a global; memory used after
+  delete, a local after its function returned or its block ended; a
+  double, mismatched or stray delete). Only the student's files are
+  compiled with them: the package stays prebuilt without. Only a run that
+  went wrong is replayed through it, for the note that names the fault.
 
 What a native program needs no help for, the studio's build adds: a busy
 program is stopped by a signal, not by a question its code asks."""
 
 import functools
+import os
 import shutil
 import subprocess
+import tempfile
 
 COMPILER = "clang++"
 GRADED = ["-std=c++17", "-O2", "-gline-tables-only", "-fno-inline-functions", "-fsanitize=null",
           "-fno-sanitize-recover=null"]
-CHECKS = ["-fsanitize=null,bounds,signed-integer-overflow,integer-divide-by-zero,shift,return,"
-          "unreachable,vla-bound,bool,enum", "-fno-sanitize-recover=all"]
+UNDEFINED = ["null", "bounds", "signed-integer-overflow", "integer-divide-by-zero", "shift",
+             "return", "unreachable", "vla-bound", "bool", "enum"]
+# With ASan, "bounds" keeps only its array part: the rest (local-bounds)
+# stops at a trap without a word where ASan names the block and its maker.
+ADDRESS = ["address", "array-bounds"]
+AFTER_RETURN = "-fsanitize-address-use-after-return=always"
+LIBRARY_CHECKS = ["-D_GLIBCXX_ASSERTIONS"]
+# Every call keeps its frame: a call that ends a function (return f(x);)
+# would otherwise take its caller's place, and the calls that led to a
+# fault, or that made and freed its memory, would skip a line. Each frame
+# is chained to its caller's, for ASan's quick walk of the calls at each
+# new and delete (diagnose.address_options).
+ALL_FRAMES = ["-fno-optimize-sibling-calls", "-fno-omit-frame-pointer"]
 # A struct's last array is as long as it says, so an index past it is
 # caught too (clang 15 and later; the studio's clang has it).
 STRICT_ARRAYS = "-fstrict-flex-arrays=3"
@@ -50,9 +70,51 @@ def _accepts(flag):
     return done.returncode == 0
 
 
-def checks():
-    """The checked build's options beyond the graded build's."""
-    return CHECKS + ([STRICT_ARRAYS] if _accepts(STRICT_ARRAYS) else [])
+def checks(memory):
+    """The checked build's options beyond the graded build's; with the
+    memory checks when `memory` (memory_checks())."""
+    names = UNDEFINED
+    extra = ALL_FRAMES + LIBRARY_CHECKS + ([STRICT_ARRAYS] if _accepts(STRICT_ARRAYS) else [])
+    if memory:
+        names = [n for n in UNDEFINED if n != "bounds"] + ADDRESS
+        # A local of a function that has returned is checked in every run
+        # (else only where ASAN_OPTIONS asks for it: diagnose.py does too).
+        extra += [AFTER_RETURN] if _accepts(AFTER_RETURN) else []
+    return ["-fsanitize=" + ",".join(names), "-fno-sanitize-recover=all"] + extra
+
+
+def _address_runtime_folder():
+    """The folder of ASan's runtime as a shared library, or None."""
+    name = "libclang_rt.asan-%s.so" % os.uname().machine
+    done = subprocess.run([COMPILER, "-print-file-name=" + name], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True)
+    path = done.stdout.strip()
+    return os.path.dirname(path) if done.returncode == 0 and os.path.isabs(path) else None
+
+
+def address_link():
+    """The checked link's options for ASan's runtime: the shared library,
+    found where the compiler keeps it. Not the static one, which holds
+    handlers of its own for the undefined-behaviour checks, and would clash
+    with ours (fault_checks.cpp); a program's own functions come before a
+    shared library's."""
+    folder = _address_runtime_folder()
+    return ["-fsanitize=address", "-shared-libasan"] + (["-Wl,-rpath," + folder] if folder else [])
+
+
+@functools.lru_cache(maxsize=None)
+def memory_checks():
+    """Whether the memory checks can be built here: ASan's runtime is a
+    package of its own (libclang-rt-14-dev on Debian 12), which a system
+    may lack; the checked build then has the other checks alone."""
+    if not _accepts("-fsanitize=address"):
+        return False
+    with tempfile.TemporaryDirectory() as folder:
+        program = os.path.join(folder, "probe")
+        done = subprocess.run([COMPILER, "-x", "c++", "-", "-o", program] + checks(True) +
+                              address_link(), input=b"int main() { return 0; }\n",
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return done.returncode == 0
 
 
 def linker():
@@ -74,14 +136,16 @@ def graded_command(program, sources, handler_objects, package_flags):
             package_flags + linker() + ["-fno-sanitize-link-runtime"])
 
 
-def checked_commands(program, sources, objects_folder, handler_objects, package_flags):
+def checked_commands(program, sources, objects_folder, handler_objects, package_flags, memory):
     """The commands that build the checked program `program`: each of the
-    student's files compiled with the checks, then one link with the
-    handlers (compiled without them) and without the sanitizers' library."""
+    student's files compiled with the checks (the memory checks too when
+    `memory`), then one link with the handlers (compiled without them),
+    without the sanitizers' library but for ASan's runtime."""
     commands, objects = [], list(handler_objects)
     for i, source in enumerate(sources):
         objects.append("%s/s%d.o" % (objects_folder, i))
-        commands.append([COMPILER] + GRADED + checks() + compile_only(package_flags) +
+        commands.append([COMPILER] + GRADED + checks(memory) + compile_only(package_flags) +
                         ["-c", "-o", objects[-1], source])
-    commands.append([COMPILER, "-o", program] + objects + package_flags + linker())
+    commands.append([COMPILER, "-o", program] + objects + package_flags + linker() +
+                    (address_link() if memory else []))
     return commands

@@ -1,14 +1,20 @@
 """Where a submission went wrong. A submission that crashed, or whose
 picture is not the expected one, is built again with the compiler's checks
 (a null pointer used, an index out of an array's bounds, a signed
-overflow, a division by zero, a shift out of range, a missing return, ...)
-and line tables (builds.py), and the same script is replayed once more in
-the same sandbox and limits. Its report (fault_report_native.cpp) names the
-fault; addr2line, in the sandbox too, turns the calls into files and lines;
-the student reads one line, as the studio says it:
+overflow, a division by zero, a shift out of range, a missing return, ...,
+and the memory checks: an index past a block of new[] or a std::vector,
+memory used after delete, a double delete, ...) and line tables
+(builds.py), and the same script is replayed once more in the same sandbox
+and limits (with room for what ASan reserves). Its report
+(fault_report_native.cpp) names the fault; addr2line, in the sandbox too,
+turns the calls into files and lines; the student reads one line, as the
+studio says it:
 
   stopped: array index 10 out of bounds for an array of 10, in pick at
   helper.cpp:3:12, called from main at main.cpp:12
+  built with checks, it stops: memory freed at helper.cpp:6 read again (4
+  bytes of a 16-byte block made by new at helper.cpp:5), in value_at at
+  helper.cpp:7, called from main at main.cpp:11
 
 A run stopped at its time limit says where it was busy, from the graded
 run's own report (busy_place):
@@ -18,22 +24,32 @@ run's own report (busy_place):
 Only the submission's own files are named, never the grader's paths.
 The verdict stays what the graded run gave; this adds the place."""
 
+import copy
 import os
 import re
 import shlex
 import shutil
 import subprocess
+import tempfile
 import threading
 
 import builds
 import sandbox
 
-RUNTIME = ("fault_checks.cpp", "fault_report_native.cpp")
+# The checks' handlers; the report, and the words of a memory fault it
+# uses (with their header).
+HANDLERS = "fault_checks.cpp"
+REPORT_SOURCES = ("fault_report_native.cpp", "memory_words.cpp")
+RUNTIME = (HANDLERS,) + REPORT_SOURCES + ("memory_words.h",)
 REPORT = "fault.txt"
 # The report's kind for a run stopped at its processor time limit.
 STILL_RUNNING = "still running"
 MAX_FRAMES = 100
+MAX_KIND = 600
 MAX_TEXT = 600
+# The report's words for where a block was made and freed, filled in with
+# the place: " at helper.cpp:5", or nothing.
+STORY_MARKERS = (("{made}", "made"), ("{freed}", "freed"))
 
 # The graded run's endings worth a second look: a crash, an exit with an
 # error, no picture, a wrong picture. A time, memory, process or file limit
@@ -62,6 +78,27 @@ _runtime_lock = threading.Lock()
 _runtime_objects = {}  # work folder: the handlers' objects, compiled once
 
 
+def _compile(sources, folder, target):
+    """Compiles the package's `sources` in `folder` (without the checks)
+    into the one object `target`: several are joined into one (ld -r), so
+    that every build links the report as one file. True when it built."""
+    objects = []
+    for i, name in enumerate(sources):
+        objects.append(target if len(sources) == 1 else "%s.%d.o" % (target, i))
+        done = subprocess.run([builds.COMPILER] + builds.HANDLERS_FLAGS +
+                              ["-c", "-o", objects[-1], os.path.join(folder, name)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if done.returncode != 0:
+            return False
+    if len(objects) > 1:
+        done = subprocess.run([builds.COMPILER, "-r", "-nostdlib", "-o", target] + objects,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for path in objects:
+            os.remove(path)
+        return done.returncode == 0
+    return True
+
+
 def runtime_objects(work):
     """The checks' handlers and the report compiled (without the checks)
     once for all the submissions graded in `work`: {"handlers": path,
@@ -72,21 +109,104 @@ def runtime_objects(work):
             folder, objects = runtime_folder(), {}
             target = os.path.join(work, "fault-runtime")
             os.makedirs(target, exist_ok=True)
-            for key, name in zip(("handlers", "report"), RUNTIME if folder else ()):
+            for key, sources in (("handlers", (HANDLERS,)), ("report", REPORT_SOURCES)):
                 objects[key] = os.path.join(target, key + ".o")
-                done = subprocess.run([builds.COMPILER] + builds.HANDLERS_FLAGS +
-                                      ["-c", "-o", objects[key], os.path.join(folder, name)],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                if done.returncode != 0:
+                if not folder or not _compile(sources, folder, objects[key]):
                     objects = {}
                     break
             _runtime_objects[work] = objects or None
         return _runtime_objects[work]
 
 
-def build_checked(setup, slot, slot_dir, sources, program_out, messages_out):
+# A program with the memory checks that says how much address space it has
+# once started: ASan reserves its shadow of all memory and its allocator's
+# space as it starts (terabytes, nearly all never used), and its stack for
+# the locals of functions that have returned as a function first has one.
+PROBE = r"""
+#include <cstdio>
+#include <cstring>
+static int first(const volatile int *cells) { return cells[0]; }
+int main() {
+    volatile int cells[4] = {1, 2, 3, 4};
+    char line[256];
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "VmSize:", 7) == 0)
+            std::printf("%s", line + 7);
+    }
+    return first(cells) == 1 ? 0 : 1;
+}
+"""
+
+_reserved_lock = threading.Lock()
+_reserved = []  # once known: [megabytes, or None]
+
+
+def address_space_reserved_mb():
+    """The address space (MB) a program with the memory checks holds as it
+    starts, or None where the memory checks cannot be built here (the
+    checked build then has the others alone)."""
+    with _reserved_lock:
+        if not _reserved:
+            _reserved.append(_probe_reserved_mb() if builds.memory_checks() else None)
+        return _reserved[0]
+
+
+def _probe_reserved_mb():
+    with tempfile.TemporaryDirectory() as folder:
+        program = os.path.join(folder, "probe")
+        done = subprocess.run([builds.COMPILER] + builds.GRADED + builds.checks(True) +
+                              ["-x", "c++", "-", "-o", program] + builds.address_link(),
+                              input=PROBE.encode(), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        if done.returncode != 0:
+            return None
+        done = subprocess.run([program], env={"ASAN_OPTIONS": address_options(sandbox.Limits())},
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        m = re.match(r"\s*(\d+) kB", done.stdout)
+        return -(-int(m.group(1)) // 1024) if done.returncode == 0 and m else None
+
+
+def address_options(limits):
+    """ASAN_OPTIONS for a checked run under `limits`."""
+    return ":".join([
+        "halt_on_error=1",
+        "detect_leaks=0",  # memory never freed changes no picture
+        "detect_stack_use_after_return=1",
+        "symbolize=0",  # addr2line names the places, in the sandbox
+        # The report's own handlers name a null pointer, the stack
+        # overflowing, abort(), a failed assert and an exception nothing
+        # caught, as in the graded build: ASan installs none of its own.
+        "handle_segv=0", "handle_sigbus=0", "handle_sigfpe=0", "handle_sigill=0",
+        "handle_abort=0",
+        # The memory limit: a block larger than the graded run could have is
+        # refused (malloc gives null; new ends the run, where the graded
+        # run's would throw std::bad_alloc), and the whole, with ASan's
+        # redzones, shadow and quarantine of freed memory, may take twice
+        # the graded run's (ASan looks ten times a second). A run ended so
+        # is reported by no one: it is no fault of the program's.
+        "allocator_may_return_null=1",
+        "max_allocation_size_mb=%d" % limits.memory_mb,
+        "quarantine_size_mb=%d" % min(256, limits.memory_mb // 4),
+        "hard_rss_limit_mb=%d" % (2 * limits.memory_mb),
+    ])
+
+
+def checked_limits(limits, reserved_mb):
+    """A checked run's limits: the graded run's, the address space raised by
+    what ASan reserves (`reserved_mb`; None: no ASan) and by the room its
+    checks take (address_options), which ASan's own limits bound."""
+    if reserved_mb is None:
+        return limits
+    raised = copy.copy(limits)
+    raised.address_space_mb = reserved_mb + 2 * limits.memory_mb
+    return raised
+
+
+def build_checked(setup, slot, slot_dir, sources, program_out, messages_out, memory):
     """Builds the submission (its source files, as the sandbox sees them)
-    with the checks into `program_out`; True when it built."""
+    with the checks (the memory checks too when `memory`) into
+    `program_out`; True when it built."""
     runtime = runtime_objects(setup.work)
     if runtime is None:
         return False
@@ -97,7 +217,7 @@ def build_checked(setup, slot, slot_dir, sources, program_out, messages_out):
         shutil.copyfile(runtime[key], os.path.join(slot_dir, "checks", key + ".o"))
         handlers.append("%s/checks/%s.o" % (inside, key))
     commands = builds.checked_commands(inside + "/checked", sources, inside + "/checks", handlers,
-                                       setup.compile_flags)
+                                       setup.compile_flags, memory)
     # One run of the sandbox for all of it: each start of one costs more
     # than compiling a student's file.
     with open(os.path.join(slot_dir, "checks", "build.sh"), "w") as f:
@@ -117,25 +237,33 @@ def build_checked(setup, slot, slot_dir, sources, program_out, messages_out):
     return True
 
 
+def _addresses(text):
+    return [a for a in text.split() if re.fullmatch(r"[0-9a-f]{1,16}", a)][:MAX_FRAMES]
+
+
 def read_report(path, owner):
-    """The run's report as (kind, place or None, [addresses]), or None. It
-    is the run's own file, read only when it is a plain file of its user."""
+    """The run's report as (kind, place or None, [addresses], stories), or
+    None; `stories` holds the addresses of the calls that made and freed
+    the memory of a memory fault ({"made": [...], "freed": [...]}). It is
+    the run's own file, read only when it is a plain file of its user."""
     data = sandbox.read_runs_file(path, 16384, owner)
     if data is None:
         return None
     text = data.decode("utf-8", "replace")
-    kind, place, addresses = None, None, []
+    kind, place, addresses, stories = None, None, [], {}
     for line in text.splitlines():
         word, _, rest = line.partition(" ")
         if word == "kind" and kind is None:
-            kind = rest.strip()[:200]
+            kind = rest.strip()[:MAX_KIND]
         elif word == "at" and place is None:
             m = re.match(r"^(.*) (\d+) (\d+)$", rest)
             if m:
                 place = (m.group(1), int(m.group(2)), int(m.group(3)))
         elif word == "frames" and not addresses:
-            addresses = [a for a in rest.split() if re.fullmatch(r"[0-9a-f]{1,16}", a)][:MAX_FRAMES]
-    return (kind, place, addresses) if kind else None
+            addresses = _addresses(rest)
+        elif word in ("made", "freed") and word not in stories:
+            stories[word] = _addresses(rest)
+    return (kind, place, addresses, stories) if kind else None
 
 
 def short_name(name):
@@ -166,14 +294,16 @@ def student_file(path, prefix):
     return None
 
 
-def parse_addr2line(text, prefix):
-    """The student's frames from `addr2line -a -f -i -C` output, innermost
-    first: [{function, file, line, column}]."""
-    places = []
+def parse_addr2line_groups(text, prefix):
+    """The student's places from `addr2line -a -f -i -C` output, one list
+    for each address it was given (innermost first, where a call was
+    inlined into another): [[{function, file, line, column}]]."""
+    groups = []
     lines = text.splitlines()
     i = 0
     while i < len(lines):
         if re.fullmatch(r"0x[0-9a-f]+", lines[i].strip()):
+            groups.append([])
             i += 1
             continue
         if i + 1 >= len(lines):
@@ -186,9 +316,17 @@ def parse_addr2line(text, prefix):
         file = student_file(m.group(1), prefix)
         if file is None:
             continue
-        places.append({"function": short_name(function) if function != "??" else None,
-                       "file": file, "line": int(m.group(2)), "column": 0})
-    return places
+        if not groups:
+            groups.append([])
+        groups[-1].append({"function": short_name(function) if function != "??" else None,
+                           "file": file, "line": int(m.group(2)), "column": 0})
+    return groups
+
+
+def parse_addr2line(text, prefix):
+    """The student's frames from `addr2line -a -f -i -C` output, innermost
+    first: [{function, file, line, column}]."""
+    return [place for group in parse_addr2line_groups(text, prefix) for place in group]
 
 
 def where(place):
@@ -229,28 +367,47 @@ def plain_kind(kind, output):
     return kind
 
 
+def with_story(kind, stories):
+    """The kind with where its memory was made and freed: each marker
+    ("{made}") becomes " at FILE:LINE", the first of the student's places
+    among those calls (`stories`: {"made": [places]}), or nothing."""
+    for marker, key in STORY_MARKERS:
+        places = stories.get(key) or []
+        kind = kind.replace(marker, " at %s:%d" % (places[0]["file"], places[0]["line"])
+                            if places else "")
+    return kind
+
+
 def name_places(slot, slot_dir, report, program, folder, limits):
     """The places of a run's report: the check's own place first, then the
-    calls, as the student's files and lines. addr2line reads `program` (the
+    calls, as the student's files and lines; and the places of its stories
+    ({"made": [places], "freed": [places]}). addr2line reads `program` (the
     checked build, copied into a fresh slot: the run may have changed its
-    own copy) in the sandbox; what it writes goes to `folder`, out of the
-    run's reach."""
-    kind, place, addresses = report
+    own copy) in the sandbox, once for all of them; what it writes goes to
+    `folder`, out of the run's reach."""
+    kind, place, addresses, stories = report
     inside = sandbox.seen_as(slot_dir)
     prefix = inside + "/src/"
-    places = []
-    if addresses:
+    asked = [("frames", a) for a in addresses]
+    asked += [(key, a) for key, _ in sorted(stories.items()) for a in stories[key]]
+    named = {key: [] for key, _ in asked}
+    if asked:
         sandbox.prepare_slot(slot_dir, slot)
         shutil.copyfile(program, os.path.join(slot_dir, "program"))
         sandbox.give(os.path.join(slot_dir, "program"), slot)
         path = os.path.join(folder, ".frames.txt")
         with open(path, "wb") as out:
-            sandbox.run(slot, slot_dir, ["addr2line", "-a", "-f", "-i", "-C", "-e", inside + "/program"] +
-                        ["0x" + a for a in addresses], limits, stdout=out, stderr=subprocess.DEVNULL)
+            sandbox.run(slot, slot_dir,
+                        ["addr2line", "-a", "-f", "-i", "-C", "-e", inside + "/program"] +
+                        ["0x" + a for _, a in asked], limits, stdout=out, stderr=subprocess.DEVNULL)
         with open(path, "rb") as f:
-            places = parse_addr2line(f.read(1 << 20).decode("utf-8", "replace"), prefix)
+            groups = parse_addr2line_groups(f.read(1 << 20).decode("utf-8", "replace"), prefix)
         os.remove(path)
-    return with_check_place(places, place, prefix)
+        if len(groups) == len(asked):
+            for (key, _), group in zip(asked, groups):
+                named[key] += group
+    story_places = {key: named.get(key, []) for key in stories}
+    return with_check_place(named.get("frames", []), place, prefix), story_places
 
 
 def with_check_place(places, place, prefix):
@@ -280,13 +437,14 @@ def busy_place(slot, slot_dir, report, program, folder, limits):
     report."""
     if report is None or report[0] != STILL_RUNNING:
         return None
-    return busy_text(name_places(slot, slot_dir, report, program, folder, limits))
+    return busy_text(name_places(slot, slot_dir, report, program, folder, limits)[0])
 
 
-def run_checked(setup, slot, slot_dir, program, script_path, folder):
-    """Replays a script through the checked build `program`; the fault it
-    stopped at, in one line without its verdict, or None when it ran to its
-    end."""
+def run_checked(setup, slot, slot_dir, program, script_path, folder, reserved_mb):
+    """Replays a script through the checked build `program` (with the
+    memory checks unless `reserved_mb`, what they reserve, is None); the
+    fault it stopped at, in one line without its verdict, or None when it
+    ran to its end."""
     sandbox.prepare_slot(slot_dir, slot)
     for name, source in (("program", program), ("script.scr", script_path)):
         shutil.copyfile(source, os.path.join(slot_dir, name))
@@ -298,9 +456,12 @@ def run_checked(setup, slot, slot_dir, program, script_path, folder):
         "DOVRA_REPLAY_PICTURE": inside + "/picture.png",
         "DOVRA_FAULT_REPORT": inside + "/" + REPORT,
     }
+    if reserved_mb is not None:
+        env["ASAN_OPTIONS"] = address_options(setup.limits)
     output_path = os.path.join(folder, ".checked-output.txt")
     with open(output_path, "wb") as output:
-        sandbox.run(slot, slot_dir, [inside + "/program"], setup.limits,
+        sandbox.run(slot, slot_dir, [inside + "/program"],
+                    checked_limits(setup.limits, reserved_mb),
                     read_only=[setup.package_bind] if setup.package_bind else [],
                     env=env, stdout=output, stderr=subprocess.STDOUT)
     with open(output_path, "rb") as f:
@@ -309,8 +470,8 @@ def run_checked(setup, slot, slot_dir, program, script_path, folder):
     report = read_report(os.path.join(slot_dir, REPORT), sandbox.FIRST_ID + slot)
     if report is None or report[0] == STILL_RUNNING:
         return None  # it ran to its end, or only met its time limit
-    places = name_places(slot, slot_dir, report, program, folder, setup.build_limits)
-    return fault_text(plain_kind(report[0], said), places)
+    places, stories = name_places(slot, slot_dir, report, program, folder, setup.build_limits)
+    return fault_text(with_story(plain_kind(report[0], said), stories), places)
 
 
 def name_faults(setup, slot, slot_dir, folder, record, place_sources):
@@ -326,12 +487,15 @@ def name_faults(setup, slot, slot_dir, folder, record, place_sources):
     sources = place_sources(slot_dir)
     program = os.path.join(folder, "checked")
     messages = os.path.join(folder, "checked-build.txt")
+    reserved_mb = address_space_reserved_mb()
     try:
-        if not sources or not build_checked(setup, slot, slot_dir, sources, program, messages):
+        if not sources or not build_checked(setup, slot, slot_dir, sources, program, messages,
+                                            reserved_mb is not None):
             return
         scripts = dict(setup.scripts)
         for result in looked_at:
-            text = run_checked(setup, slot, slot_dir, program, scripts[result["script"]], folder)
+            text = run_checked(setup, slot, slot_dir, program, scripts[result["script"]], folder,
+                               reserved_mb)
             if text:
                 result["fault"] = ("stopped: " if result["result"] == "no picture"
                                    else "built with checks, it stops: ") + text

@@ -53,6 +53,10 @@ apt-get install -y -q --no-install-recommends \
     cmake make gcc g++ clang pkg-config libfltk1.3-dev libfreetype-dev libfontconfig-dev \
     libpng-dev fonts-liberation2 fonts-dejavu-core python3 bubblewrap strace util-linux \
     </dev/null
+# clang's AddressSanitizer runtime, for the memory checks of a submission's
+# second look (where the image's release names it so; without it the other
+# checks still run).
+apt-get install -y -q --no-install-recommends libclang-rt-14-dev </dev/null || true
 build=$(mktemp -d)
 cmake -S "$here/dovra" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DDOVRA_BUILD_TESTS=OFF -DDOVRA_BUILD_BENCHMARKS=OFF

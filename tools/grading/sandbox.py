@@ -63,12 +63,17 @@ BWRAP = "bwrap"  # the program
 
 
 class Limits:
-    def __init__(self, wall=20.0, cpu=10, memory_mb=1024, processes=64, file_mb=64):
+    def __init__(self, wall=20.0, cpu=10, memory_mb=1024, processes=64, file_mb=64,
+                 address_space_mb=None):
         self.wall = wall
         self.cpu = cpu
         self.memory_mb = memory_mb
         self.processes = processes
         self.file_mb = file_mb
+        # The address space a run may map, when not its memory: a run with
+        # ASan reserves terabytes it never uses, and bounds its memory by
+        # its own limits (diagnose.checked_limits).
+        self.address_space_mb = address_space_mb
 
 
 def replay_limits(seconds, memory_mb):
@@ -418,9 +423,10 @@ def run(slot, folder, command, limits, read_only=(), env=None, stdout=None, stde
         # No namespaces: the launcher puts the run under the network filter.
         wrapper = as_user + ["--", launcher(), str(report_write),
                              str(seccomp_read if seccomp_read is not None else -1)]
+    address_space_mb = limits.address_space_mb or limits.memory_mb
     limited = [
         str(limits.cpu),
-        str(limits.memory_mb * 1024 * 1024), str(limits.processes),
+        str(address_space_mb * 1024 * 1024), str(limits.processes),
         str(limits.file_mb * 1024 * 1024), "--",
     ]
     if trace:

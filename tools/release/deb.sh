@@ -162,7 +162,7 @@ depends+=", libx11-dev, fonts-liberation2, fonts-dejavu-core, $shlibs"
 # find_package(DOVRA) needs CMake; dovra-grade class and gradescope need
 # Python 3, build submissions with clang (as the studio does), and grade a
 # class in bubblewrap, watched by strace.
-recommends="cmake, make, python3, clang, bubblewrap, strace"
+recommends="cmake, make, python3, clang, libclang-rt-14-dev | libclang-common-14-dev, bubblewrap, strace"
 # dovra-grade PROGRAM SCRIPT EXPECTED.png compares with ImageMagick.
 suggests="imagemagick"
 
