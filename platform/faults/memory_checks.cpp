@@ -151,9 +151,10 @@ inline Header *header_of(uintptr_t user) {
     return reinterpret_cast<Header *>(user - sizeof(Header));
 }
 
-// A freed block is kept poisoned until this much is held, oldest out first.
-constexpr uintptr_t QUARANTINE_BYTES = 16u << 20;
-constexpr int QUARANTINE_BLOCKS = 1 << 15;
+// A freed block is kept poisoned until this much is held, oldest out first
+// (each block held keeps its story in the runtime too).
+constexpr uintptr_t QUARANTINE_BYTES = 4u << 20;
+constexpr int QUARANTINE_BLOCKS = 1 << 13;
 uintptr_t quarantine[QUARANTINE_BLOCKS]; // user addresses, a ring
 int quarantine_first = 0, quarantine_count = 0;
 uintptr_t quarantine_bytes = 0;

@@ -158,8 +158,13 @@ test('an endless loop leaves the page answering; Stop ends it, where it was busy
     await type('#include <cstdio>\nvoid fill(int *row, int n) {\n    for (int i = 0; i <= n; i++)\n        row[i] = i;\n}\n' +
                'int main() {\n    int *row = new int[10];\n    std::printf("filling");\n    fill(row, 10);\n    return row[0];\n}\n');
     const at = name.replace('.', '\\.');
-    assert.match(await run(), new RegExp(`^The program stopped: a write of 4 bytes just past a 40-byte block made by new\\[\\] at ${at}:7, ` +
-                                         `in fill at ${at}:4:\\d+, called from main at ${at}:9:\\d+\\.$`));
+    // (A program made unwindable is rewritten after its link: binaryen
+    // keeps the line of the instruction that stopped, not always those of
+    // the calls that led there.)
+    assert.match(await run(), ROUTE === 'unwound'
+        ? new RegExp(`^The program stopped: a write of 4 bytes just past a 40-byte block made by new\\[\\]( at ${at}:\\d+)?, in fill at ${at}:4:\\d+`)
+        : new RegExp(`^The program stopped: a write of 4 bytes just past a 40-byte block made by new\\[\\] at ${at}:7, ` +
+                     `in fill at ${at}:4:\\d+, called from main at ${at}:9:\\d+\\.$`));
     assert.ok((await page.evaluate("document.getElementById('messages').textContent")).includes('filling'));
     await type('int main() {\n    return 3;\n}\n');
     assert.match(await run(), /^The program ended with exit code 3\./);

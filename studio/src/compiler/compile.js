@@ -28,6 +28,7 @@ export const PROGRAM_FLAGS = [
 // has the same offset), then the program's data and heap.
 const SHADOW_OFFSET = 0x110000;
 const MAX_MEMORY = 512 * 1024 * 1024;
+const INITIAL_HEAP = 32 * 1024 * 1024;
 // The checked build besides: the student's own code stops at a fault
 // instead of running on (the package's fault_checks.cpp names it). Run
 // builds it; a Check grades the build without the checks, as the grader
@@ -51,6 +52,10 @@ export const MEMORY_CHECK_FLAGS = [
 ];
 const CHECK_LINK_FLAGS = [
     '-Wl,--global-base=' + (SHADOW_OFFSET + MAX_MEMORY / 8), '-Wl,--max-memory=' + MAX_MEMORY,
+    // Room for the heap from the start: an engine may collect its garbage
+    // each time a memory this large grows (Node's does), and the pages not
+    // used are never touched.
+    '-Wl,--initial-memory=' + (SHADOW_OFFSET + MAX_MEMORY / 8 + INITIAL_HEAP),
     ...['malloc', 'free', 'calloc', 'realloc', 'aligned_alloc', 'posix_memalign', 'malloc_usable_size']
         .map((f) => '-Wl,--wrap=' + f),
     // The C library's allocator taken in from the start: wasm-ld fails an

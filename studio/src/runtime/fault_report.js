@@ -15,7 +15,7 @@ import {readLineTable} from './line_table.js';
 export const STACK_FRAMES = 100;
 // Frames kept of where a block was made or freed: enough to pass the
 // allocator and the C++ library's templates and reach the student's line.
-export const STORY_FRAMES = 24;
+export const STORY_FRAMES = 16;
 
 // The function names of the module's "name" section, by function index.
 function functionNames(bytes) {
