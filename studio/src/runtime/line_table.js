@@ -566,7 +566,7 @@ function readInfoUnit(r, debug, filesAt, functions, names) {
 }
 
 // The name of the function a DIE stands for, through its abstract origin
-// or specification.
+// or the declaration it completes.
 function functionName(names, offset) {
     for (let hops = 0; hops < 16 && offset !== null; hops++) {
         const entry = names.get(offset);
