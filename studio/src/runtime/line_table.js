@@ -250,7 +250,7 @@ const AT_STMT_LIST = 0x10;
 const AT_LOW_PC = 0x11;
 const AT_HIGH_PC = 0x12;
 const AT_ABSTRACT_ORIGIN = 0x31;
-const AT_SPECIFICATION = 0x47;
+const AT_COMPLETES = 0x47; // a definition's link to the declaration it completes
 const AT_RANGES = 0x55;
 const AT_CALL_COLUMN = 0x57;
 const AT_CALL_FILE = 0x58;
@@ -260,7 +260,7 @@ const AT_STR_OFFSETS_BASE = 0x72;
 const AT_ADDR_BASE = 0x73;
 const AT_RNGLISTS_BASE = 0x74;
 const AT_MIPS_LINKAGE_NAME = 0x2007;
-const WANTED = new Set([AT_NAME, AT_STMT_LIST, AT_LOW_PC, AT_HIGH_PC, AT_ABSTRACT_ORIGIN, AT_SPECIFICATION,
+const WANTED = new Set([AT_NAME, AT_STMT_LIST, AT_LOW_PC, AT_HIGH_PC, AT_ABSTRACT_ORIGIN, AT_COMPLETES,
                         AT_RANGES, AT_CALL_COLUMN, AT_CALL_FILE, AT_CALL_LINE, AT_LINKAGE_NAME,
                         AT_STR_OFFSETS_BASE, AT_ADDR_BASE, AT_RNGLISTS_BASE, AT_MIPS_LINKAGE_NAME]);
 
@@ -538,7 +538,7 @@ function readInfoUnit(r, debug, filesAt, functions, names) {
     // Only a unit read to its end counts: its DIEs' names, ranges and calls.
     for (const node of pending) {
         const attributes = node.attributes;
-        const origin = attributes.get(AT_ABSTRACT_ORIGIN) ?? attributes.get(AT_SPECIFICATION);
+        const origin = attributes.get(AT_ABSTRACT_ORIGIN) ?? attributes.get(AT_COMPLETES);
         const text = (name) => {
             try {
                 return values.text(attributes.get(name));
