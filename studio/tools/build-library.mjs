@@ -6,7 +6,9 @@
 //   node studio/tools/build-library.mjs FREETYPE-SOURCE OUT-DIR
 //
 // OUT-DIR/lib/libdovra.a, OUT-DIR/lib/libdovra_checks.a (the memory checks'
-// allocator and reports, linked only into a program built with the checks)
+// allocator and reports, linked only into a program built with the checks),
+// OUT-DIR/lib/libdovra_debug.a (the debugger's stops, linked only into a
+// program built for the debugger)
 // and OUT-DIR/include/{dovra,platform}/...
 import fs from 'node:fs';
 import os from 'node:os';
@@ -40,6 +42,8 @@ const LAYER = [
 // Linked only into a program built with the memory checks: it gives malloc,
 // new and delete of its own.
 const CHECKS = ['faults/memory_checks.cpp', 'faults/memory_words.cpp'].map((f) => 'platform/' + f);
+// Linked only into a program built for the debugger.
+const DEBUG = ['platform/faults/debug_stops.cpp'];
 const FREETYPE = [
     'autofit/autofit.c', 'base/ftbase.c', 'base/ftbbox.c', 'base/ftbdf.c', 'base/ftbitmap.c',
     'base/ftcid.c', 'base/ftfstype.c', 'base/ftgasp.c', 'base/ftglyph.c', 'base/ftgxval.c',
@@ -96,7 +100,7 @@ if (!isMainThread) {
         process.exit(2);
     }
     const started = performance.now();
-    const sources = [...PACKAGE, ...LAYER, ...FREETYPE, ...CHECKS];
+    const sources = [...PACKAGE, ...LAYER, ...FREETYPE, ...CHECKS, ...DEBUG];
     const workers = Math.max(1, Math.min(os.availableParallelism?.() ?? 2, 4));
     const shares = Array.from({length: workers}, (_, i) => sources.filter((_, j) => j % workers === i));
     const parts = await Promise.all(shares.map((share) => new Promise((resolve, reject) => {
@@ -109,10 +113,12 @@ if (!isMainThread) {
     });
     const objects = Object.assign({}, ...parts);
     const checks = new Set(CHECKS.map(objectName));
+    const debug = new Set(DEBUG.map(objectName));
     const names = Object.keys(objects).sort();
     fs.mkdirSync(path.join(outDir, 'lib'), {recursive: true});
-    for (const [library, members] of [['libdovra.a', names.filter((n) => !checks.has(n))],
-                                      ['libdovra_checks.a', names.filter((n) => checks.has(n))]]) {
+    for (const [library, members] of [['libdovra.a', names.filter((n) => !checks.has(n) && !debug.has(n))],
+                                      ['libdovra_checks.a', names.filter((n) => checks.has(n))],
+                                      ['libdovra_debug.a', names.filter((n) => debug.has(n))]]) {
         const archive = await llvm(['ar', 'rcs', library, ...members], objects);
         if (!archive.ok) {
             console.error('build-library: ar failed\n' + archive.messages);

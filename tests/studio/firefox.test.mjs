@@ -11,6 +11,7 @@ import path from 'node:path';
 import {test} from 'node:test';
 import {serve} from '../web/devtools.mjs';
 import {SUBMISSIONS, assertSameVerdicts, gradeClass, inWorkFolder, makeAssignment, needsRoot} from './assignment_fixture.mjs';
+import {SCOOPS, lineOf} from './debugger_program.mjs';
 import {LONG_WAIT, ROOT, SHORT_WAIT, SITE, nativeReplay, pagepoint, pictureComes} from './support.mjs';
 
 // puppeteer-core, from the studio's npm packages.
@@ -99,3 +100,47 @@ test('Firefox ESR: the Check of an assignment gives the class grader\'s verdicts
             server.close();
         }
     }));
+
+test('Firefox ESR: the debugger stops at a breakpoint set with F9, shows the values, steps and continues',
+     {skip: noFirefox}, async () => {
+    const {server, origin} = await serve(SITE);
+    const browser = await puppeteer.launch({browser: 'firefox', executablePath: FIREFOX, headless: true});
+    const wait = (expression, seconds = SHORT_WAIT) => page.waitForFunction(expression, {timeout: seconds * 1000});
+    let page;
+    try {
+        page = await browser.newPage();
+        await page.setViewport({width: 1500, height: 1100});
+        await page.goto(origin + '/');
+        await wait("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", LONG_WAIT);
+        await type(page, SCOOPS);
+        const file = await page.evaluate('window.studio.editor.active');
+        const at = (what) => `${file}:${lineOf(SCOOPS, what)}`;
+        await page.evaluate((line) => {
+            const view = window.studio.editor.view;
+            view.focus();
+            view.dispatch({selection: {anchor: view.state.doc.line(line).from}});
+        }, lineOf(SCOOPS, 'return most;'));
+        await page.keyboard.press('F9');
+        await page.click('#run');
+        await wait(`window.studio.firstFrameMs !== null && ${CANVAS}`, LONG_WAIT);
+        const box = await page.evaluate(`(() => { const r = ${CANVAS}.getBoundingClientRect(); return {x: r.x, y: r.y}; })()`);
+        await page.mouse.click(box.x + 297 + 40, box.y + 248 - 30);
+        const stopped = (place) => wait(`(document.querySelector('.debugger-status')?.textContent ?? '').startsWith(${JSON.stringify('Stopped at ' + place)})`);
+        await stopped(at('return most;'));
+        const rows = await page.evaluate(() => [...document.querySelectorAll('.debugger-variables > .var-list > li > .var-row')]
+            .map((row) => row.querySelector('.var-name').textContent + ' = ' + row.querySelector('.var-value').textContent));
+        assert.ok(rows.includes('all = std::vector of length 1, capacity 1 = {{colour = 4, radius = 10}}'), rows.join('\n'));
+        assert.ok(rows.includes('most = 10'), rows.join('\n'));
+        assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.debugger-stack .frame')].map((f) => f.textContent)),
+                         [`widest at ${at('return most;')}`, `add_scoop at ${at('widest(scoops)')}`, `main at ${at('add_scoop(x, y);')}`]);
+        await page.keyboard.press('F10');
+        await stopped(`${file}:${lineOf(SCOOPS, 'widest(scoops)') + 1}`);
+        await page.click('.debugger-continue');
+        await wait("(document.querySelector('.debugger-status')?.textContent ?? '').startsWith('Running')");
+        await page.click('#stop');
+        await wait("document.getElementById('status').textContent === 'Stopped.'");
+    } finally {
+        await browser.close();
+        server.close();
+    }
+});

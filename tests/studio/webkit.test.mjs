@@ -14,6 +14,7 @@ import path from 'node:path';
 import {after, before, test} from 'node:test';
 import {serve} from '../web/devtools.mjs';
 import {launchWebKit, missing} from '../web/webdriver.mjs';
+import {SCOOPS, lineOf} from './debugger_program.mjs';
 import {LONG_WAIT, ROOT, SHORT_WAIT, SITE, kept, nativeReplay, pictureComes} from './support.mjs';
 
 const CLICK_SHAPES = path.join(ROOT, 'examples/click_shapes/click_shapes.cpp');
@@ -116,6 +117,40 @@ test('WebKit: a typed program runs with the native pixels, a click reaches it, S
          await browser.navigate(origin + '/');
          await browser.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", LONG_WAIT);
          assert.equal(await browser.execute('return window.studio.editor.view.state.doc.toString();'), typed);
+     }));
+
+test('WebKit: the debugger stops at a breakpoint set in the gutter, shows the values, steps and continues', {skip},
+     () => inWebKit('the debugger', async () => {
+         await browser.navigate(origin + '/');
+         await browser.waitFor("window.studio && window.studio.runner && document.getElementById('status').textContent.startsWith('Ready')", LONG_WAIT);
+         await type(SCOOPS);
+         const file = await browser.execute('return window.studio.editor.active;');
+         const at = (what) => `${file}:${lineOf(SCOOPS, what)}`;
+         // A click on the line's number.
+         const number = await browser.execute(`const line = [...document.querySelectorAll('.cm-lineNumbers .cm-gutterElement')]
+             .find((e) => e.textContent === arguments[0]); line.scrollIntoView({block: 'center'});
+             const r = line.getBoundingClientRect(); return {x: r.x + r.width / 2, y: r.y + r.height / 2};`,
+                                               String(lineOf(SCOOPS, 'return most;')));
+         await browser.click(number.x, number.y);
+         assert.deepEqual(await browser.execute('return window.studio.editor.breakpoints();'), {[file]: [lineOf(SCOOPS, 'return most;')]});
+         await browser.execute("window.studio.firstFrameMs = null; document.getElementById('run').click();");
+         await browser.waitFor(`window.studio.firstFrameMs !== null && ${CANVAS}`, LONG_WAIT);
+         await clickAt(40, 30);
+         const stopped = (place) => browser.waitFor(`(document.querySelector('.debugger-status')?.textContent ?? '')` +
+                                                    `.startsWith(${JSON.stringify('Stopped at ' + place)})`, SHORT_WAIT);
+         await stopped(at('return most;'));
+         const rows = await browser.execute(`return [...document.querySelectorAll('.debugger-variables > .var-list > li > .var-row')]
+             .map((row) => row.querySelector('.var-name').textContent + ' = ' + row.querySelector('.var-value').textContent);`);
+         assert.ok(rows.includes('all = std::vector of length 1, capacity 1 = {{colour = 4, radius = 10}}'), rows.join('\n'));
+         assert.ok(rows.includes('most = 10'), rows.join('\n'));
+         assert.deepEqual(await browser.execute("return [...document.querySelectorAll('.debugger-stack .frame')].map((f) => f.textContent);"),
+                          [`widest at ${at('return most;')}`, `add_scoop at ${at('widest(scoops)')}`, `main at ${at('add_scoop(x, y);')}`]);
+         await browser.execute("document.querySelector('.debugger-over').click();");
+         await stopped(`${file}:${lineOf(SCOOPS, 'widest(scoops)') + 1}`);
+         await browser.execute("document.querySelector('.debugger-continue').click();");
+         await browser.waitFor("(document.querySelector('.debugger-status')?.textContent ?? '').startsWith('Running')", SHORT_WAIT);
+         await browser.execute("document.getElementById('stop').click();");
+         await browser.waitFor("document.getElementById('status').textContent === 'Stopped.'", SHORT_WAIT);
      }));
 
 test('WebKit: a program\'s page runs with the native pixels and takes a click', {skip}, () => inWebKit('the page', async () => {

@@ -3,6 +3,8 @@
 // into a WebAssembly program. Messages come as clang prints them, and as a
 // list of diagnostics (file, line, column, severity, text) for the editor.
 import {CXX_FLAGS, LINK_FLAGS, clang} from './clang.js';
+import {readDebugInfo} from '../debugger/debug_info.js';
+import {HOOK_EXPORT, instrument} from '../debugger/instrument.js';
 
 // Where the package's headers and library lie in the compiler's files.
 const SDK = 'dovra-sdk';
@@ -63,6 +65,13 @@ const CHECK_LINK_FLAGS = [
     '-Wl,-u,malloc',
 ];
 const CHECKS_LIBRARY = 'libdovra_checks.a';
+// A build for the debugger: the student's code unoptimised, each
+// variable in memory where its DWARF says, and a full DWARF to read them
+// by; the package's stops (debug_stops.cpp) linked in, which
+// debugger/instrument.js calls at each of the student's statements.
+const DEBUG_FLAGS = ['-O0', '-g'];
+const DEBUG_LIBRARY = 'libdovra_debug.a';
+const DEBUG_LINK_FLAGS = ['-Wl,--undefined=' + HOOK_EXPORT];
 const SOURCE = /\.(cpp|cc|cxx)$/;
 
 export const EXCEPTIONS_MESSAGE =
@@ -109,12 +118,18 @@ function usesExceptions(output) {
 // `checks`: false builds without CHECK_FLAGS (the build a Check grades);
 // `memoryChecks`: false leaves out the memory checks alone (what their
 // cost is measured against);
+// `debug`: built for the debugger (the result's `debug` then holds what
+// the debugger needs: the program as linked, with its DWARF, its
+// statements and the offsets' map, debugger/instrument.js);
 // `proceed`, asked before each run of the compiler (it may answer
 // through a promise), stops the build there when it says no (the result
 // then says `stopped`).
 // Returns {ok, wasm (bytes, when ok), output (all messages), diagnostics}.
-export async function compileProject(files, sdk, {checks = true, memoryChecks = checks, proceed = () => true} = {}) {
-    const flags = [...PROGRAM_FLAGS, ...(checks ? CHECK_FLAGS : []), ...(checks && memoryChecks ? MEMORY_CHECK_FLAGS : [])];
+export async function compileProject(files, sdk, {checks = true, memoryChecks = checks, debug = false,
+                                                  proceed = () => true} = {}) {
+    const flags = [...PROGRAM_FLAGS, ...(checks ? CHECK_FLAGS : []), ...(checks && memoryChecks ? MEMORY_CHECK_FLAGS : []),
+                   ...(debug ? DEBUG_FLAGS : [])]
+        .filter((f) => !debug || (f !== '-O2' && f !== '-gline-tables-only'));
     const tree = {[SDK]: sdk};
     for (const [name, text] of Object.entries(files)) tree[name] = text;
     const sources = Object.keys(files).filter((n) => SOURCE.test(n)).sort();
@@ -128,7 +143,7 @@ export async function compileProject(files, sdk, {checks = true, memoryChecks = 
         .map((n) => n + '\n' + files[n]).join('\n');
     for (const source of sources) {
         // A source's object depends on its own text and on the project's headers.
-        const key = checks + ' ' + memoryChecks + '\n' + source + '\n' + files[source] + '\n' + headers;
+        const key = checks + ' ' + memoryChecks + ' ' + debug + '\n' + source + '\n' + files[source] + '\n' + headers;
         const object = source.replace(SOURCE, '.o');
         if (objects.has(key)) {
             built[object] = objects.get(key);
@@ -152,13 +167,25 @@ export async function compileProject(files, sdk, {checks = true, memoryChecks = 
         const entry = hasMain(Object.values(built)) ? [] : ['-Wl,-u,__main_argc_argv'];
         if (!await proceed()) return {ok: false, stopped: true, output, diagnostics: []};
         const checked = checks && memoryChecks ? [...CHECK_LINK_FLAGS, SDK + '/lib/' + CHECKS_LIBRARY] : [];
+        const debugged = debug ? [...DEBUG_LINK_FLAGS, SDK + '/lib/' + DEBUG_LIBRARY] : [];
         const link = await clang(['clang++', ...LINK_FLAGS, ...entry, ...Object.keys(built).sort(), ...checked,
-                                  SDK + '/lib/libdovra.a', '-o', 'program.wasm'],
+                                  ...debugged, SDK + '/lib/libdovra.a', '-o', 'program.wasm'],
                                  {...built, [SDK]: {lib: sdk.lib}});
         output += link.messages;
         ok = link.ok && !!link.files['program.wasm'];
+        if (ok && debug) return {ok, ...forDebugger(link.files['program.wasm'], files), output, diagnostics: parseDiagnostics(output)};
         if (ok) return {ok, wasm: link.files['program.wasm'], output, diagnostics: parseDiagnostics(output)};
     }
     if (usesExceptions(output)) output = EXCEPTIONS_MESSAGE + '\n' + output;
     return {ok: false, output, diagnostics: parseDiagnostics(output)};
+}
+
+// A program as linked for the debugger -> {wasm (able to stop at the
+// student's statements), debug: {bytes (as linked, with its DWARF),
+// stops, offsets}}.
+function forDebugger(linked, files) {
+    const info = readDebugInfo(linked);
+    const names = Object.keys(files);
+    const made = instrument(linked, names, (address) => info.functionAt(address)?.frameBase ?? null);
+    return {wasm: made.wasm, debug: {bytes: linked, stops: made.stops, offsets: made.offsets}};
 }

@@ -165,11 +165,11 @@ async function warmUp(files) {
 }
 
 // The program, made unwindable; how long that took.
-async function unwound(wasm) {
+async function unwound(wasm, debug) {
     binaryen ??= import(/* a file of its own, loaded only here */ new URL('binaryen.js', import.meta.url).href)
         .then((m) => m.default);
     const started = performance.now();
-    const bytes = unwindable(await binaryen, wasm);
+    const bytes = unwindable(await binaryen, wasm, {debug});
     return {wasm: bytes, ms: performance.now() - started};
 }
 
@@ -189,14 +189,14 @@ onmessage = async ({data}) => {
                 await loading;
                 await warming; // at most its step under way
                 const started = performance.now();
-                const result = await compileProject(data.files, sdk, {checks: data.checks !== false});
+                const result = await compileProject(data.files, sdk, {checks: data.checks !== false, debug: !!data.debug});
                 if (result.ok && data.unwind) {
-                    const made = await unwound(result.wasm);
+                    const made = await unwound(result.wasm, !!data.debug);
                     result.wasm = made.wasm;
                     result.unwindMs = made.ms;
                 }
                 postMessage({type: 'compiled', id: data.id, ms: performance.now() - started, ...result},
-                            result.wasm ? [result.wasm.buffer] : []);
+                            [result.wasm?.buffer, result.debug?.bytes.buffer].filter(Boolean));
             } finally {
                 asked--;
             }

@@ -10,20 +10,25 @@
 // backend's).
 
 // The import the program waits in, and the layer's functions that reach it
-// through a pointer (the backend's table).
+// through a pointer (the backend's table). A program built for the
+// debugger stops at its statements too (debug_stops.cpp), through any
+// call, a pointer's (a virtual function, a window's procedure) among them:
+// every function that may reach a stop is rewritten.
 const WAIT = 'dovra_studio.wait';
+const DEBUG_STOP = 'dovra_studio.debug_stop';
 const THROUGH_POINTERS = ['MsgWaitForMultipleObjectsEx(unsigned int, void* const*, unsigned int, unsigned int, unsigned int)'];
 
 // `binaryen`: the binaryen module (npm). Returns the program's new bytes,
 // its names and line table kept for the fault report.
-export function unwindable(binaryen, bytes) {
+// `debug`: the program is built for the debugger.
+export function unwindable(binaryen, bytes, {debug = false} = {}) {
     const module = binaryen.readBinary(bytes);
     try {
         binaryen.setDebugInfo(true);
         binaryen.setOptimizeLevel(0);
         binaryen.setShrinkLevel(0);
-        binaryen.setPassArgument('asyncify-imports', WAIT);
-        binaryen.setPassArgument('asyncify-ignore-indirect', 'true');
+        binaryen.setPassArgument('asyncify-imports', debug ? WAIT + ',' + DEBUG_STOP : WAIT);
+        binaryen.setPassArgument('asyncify-ignore-indirect', debug ? 'false' : 'true');
         binaryen.setPassArgument('asyncify-addlist', THROUGH_POINTERS.join(','));
         binaryen.setPassArgument('asyncify-propagate-addlist', 'true'); // and every caller of theirs
         module.runPasses(['asyncify']);

@@ -2,7 +2,8 @@
 // project (each file keeps its own undo history), compiler diagnostics as
 // marks at their lines, and Ctrl+Enter to run. Tab indents; Escape, then
 // Tab, moves the keyboard on (CodeMirror's way out). The tabs answer the
-// arrow keys, and Delete removes a tab's file.
+// arrow keys, and Delete removes a tab's file. Breakpoints (a click on a
+// line's number, or F9) and the debugger's stop line: breakpoint_gutter.js.
 import {EditorView, basicSetup} from 'codemirror';
 import {cpp} from '@codemirror/lang-cpp';
 import {indentUnit} from '@codemirror/language';
@@ -10,20 +11,33 @@ import {lintGutter, setDiagnostics} from '@codemirror/lint';
 import {EditorState, Prec} from '@codemirror/state';
 import {indentWithTab} from '@codemirror/commands';
 import {keymap} from '@codemirror/view';
+import {breakpointGutter, breakpointLines, breakpointsChanged, setBreakpointLines, setStopLine} from './breakpoint_gutter.js';
 
 export class Editor {
     // tabs: the element for the tab bar; host: the editor's element;
     // onChange(name, text) after each edit; onRun() for Ctrl+Enter;
     // onTabs(names, active) when the tabs change; `help`, the id of the
-    // text that tells its keys.
-    constructor({tabs, host, help, onChange, onRun, onNewFile, onRemoveFile}) {
+    // text that tells its keys; onBreakpoints(all) when the breakpoints
+    // change (set or cleared by the student, moved or dropped by an edit,
+    // dropped with their file), `all` as breakpoints() gives them.
+    constructor({tabs, host, help, onChange, onRun, onNewFile, onRemoveFile, onBreakpoints = () => {}}) {
         this.tabsElement = tabs;
         this.onChange = onChange;
         this.onNewFile = onNewFile;
         this.onRemoveFile = onRemoveFile;
+        this.onBreakpoints = onBreakpoints;
         this.states = new Map();
         this.active = null;
+        this.stop = null; // {file, line} while the program is stopped
+        this.reported = '{}';
+        // Where a breakpoint set or cleared is said to a screen reader.
+        this.said = document.createElement('div');
+        this.said.className = 'visually-hidden';
+        this.said.setAttribute('role', 'status');
+        host.after(this.said);
         this.extensions = [
+            Prec.high(breakpointGutter({onToggle: (line, set) => this.say(
+                `Breakpoint ${set ? 'set' : 'removed'} at ${this.active}:${line}`)})),
             basicSetup, cpp(), lintGutter(), EditorState.tabSize.of(4), indentUnit.of('    '),
             EditorView.contentAttributes.of({'aria-label': 'Source code', ...(help ? {'aria-describedby': help} : {})}),
             Prec.highest(keymap.of([{key: 'Mod-Enter', run: () => (onRun(), true)}])),
@@ -32,6 +46,7 @@ export class Editor {
                 if (update.docChanged && this.active && !this.updating) {
                     this.onChange(this.active, update.state.doc.toString());
                 }
+                if (breakpointsChanged(update) && !this.updating) this.reportBreakpoints();
             }),
         ];
         this.view = new EditorView({parent: host, state: EditorState.create({doc: '', extensions: this.extensions})});
@@ -49,6 +64,8 @@ export class Editor {
     // Shows a project's files, the first .cpp file (or `active`) in front.
     open(files, active) {
         this.states.clear();
+        this.stop = null;
+        this.reported = '{}';
         for (const [name, text] of Object.entries(files)) {
             this.states.set(name, EditorState.create({doc: text, extensions: this.extensions}));
         }
@@ -82,6 +99,7 @@ export class Editor {
         this.active = active;
         this.renderTabs();
         if (this.diagnostics) this.mark(this.diagnostics);
+        this.reportBreakpoints();
     }
 
     names() {
@@ -104,6 +122,7 @@ export class Editor {
         } else {
             this.renderTabs();
         }
+        this.reportBreakpoints();
     }
 
     show(name) {
@@ -182,6 +201,75 @@ export class Editor {
         const pos = Math.min(at.from + Math.max(column - 1, 0), at.to);
         this.view.dispatch({selection: {anchor: pos}, scrollIntoView: true});
         this.view.focus();
+    }
+
+    // The breakpoints of every file: {file: [line, ...]}, lines from 1 in
+    // order, only the files that hold some.
+    breakpoints() {
+        const all = {};
+        for (const name of [...this.states.keys()].sort()) {
+            const lines = breakpointLines(this.stateOf(name));
+            if (lines.length) all[name] = lines;
+        }
+        return all;
+    }
+
+    // Puts the breakpoints where `all` ({file: [line, ...]}, as kept with a
+    // project) says, and nowhere else; lines beyond a file's end, files
+    // not in the project and anything malformed are left out. Calls no
+    // onBreakpoints: the caller knows.
+    setBreakpoints(all) {
+        const given = all !== null && typeof all === 'object' ? all : {};
+        this.updating = true;
+        try {
+            for (const name of this.states.keys()) {
+                const lines = Object.hasOwn(given, name) ? given[name] : [];
+                this.apply(name, {effects: setBreakpointLines(lines)});
+            }
+        } finally {
+            this.updating = false;
+        }
+        this.reported = JSON.stringify(this.breakpoints());
+    }
+
+    // Shows where the program stopped: brings the file's tab to the front,
+    // marks the line and scrolls it into view, the keyboard staying where
+    // it is. null clears the mark. Gives whether the file is in the project.
+    showStop(file, line) {
+        if (this.stop && this.states.has(this.stop.file)) this.apply(this.stop.file, {effects: setStopLine(null, null)});
+        this.stop = null;
+        const name = typeof file === 'string' ? file.replace(/^\.\//, '') : null;
+        if (name === null || !this.states.has(name)) return false;
+        if (name !== this.active) this.show(name);
+        const doc = this.view.state.doc;
+        const stop = setStopLine(doc, Number.isFinite(line) ? line : 1);
+        this.view.dispatch({effects: [stop, EditorView.scrollIntoView(stop.value, {y: 'nearest', yMargin: 48})]});
+        this.stop = {file: name, line: doc.lineAt(stop.value).number};
+        return true;
+    }
+
+    // A file's state: the view's for the file in front.
+    stateOf(name) {
+        return name === this.active ? this.view.state : this.states.get(name);
+    }
+
+    // A transaction on a file's state, shown or kept.
+    apply(name, change) {
+        if (name === this.active) this.view.dispatch(change);
+        else this.states.set(name, this.states.get(name).update(change).state);
+    }
+
+    reportBreakpoints() {
+        const all = this.breakpoints();
+        const now = JSON.stringify(all);
+        if (now === this.reported) return;
+        this.reported = now;
+        this.onBreakpoints(all);
+    }
+
+    // Said once by a screen reader, politely.
+    say(text) {
+        this.said.textContent = this.said.textContent === text ? text + '\u00a0' : text;
     }
 }
 

@@ -14,6 +14,7 @@ import {addFiles, projectZip, submissionZip} from '../projects/zip.js';
 import {AssignmentView} from './assignment_view.js';
 import {missingCapability} from './capabilities.js';
 import {checkProject} from './check_project.js';
+import {DebuggerLink} from './debugger_link.js';
 import {Editor} from './editor.js';
 import {wireFileButtons} from './file_buttons.js';
 import {ensureIsolation} from './isolation.js';
@@ -88,6 +89,13 @@ function download(name, bytes, type) {
 // --- The project: kept after each change, and written into the address.
 
 let keepTimer = null;
+// The project's files in the editor, `active` in front, with its breakpoints.
+function openEditor(active) {
+    const breakpoints = state.project.breakpoints || {};
+    state.editor.open(state.project.files, active);
+    state.editor.setBreakpoints(breakpoints);
+}
+
 function projectChanged() {
     clearTimeout(keepTimer);
     keepTimer = setTimeout(keep, 300);
@@ -118,7 +126,10 @@ function keep() {
     clearTimeout(keepTimer);
     keepTimer = null;
     writeAddress();
-    if (state.shared || !state.store || (state.base && sameContents(state.project, state.base))) return state.saving;
+    if (state.shared || !state.store || (state.base && sameContents(state.project, state.base) &&
+                                         sameBreakpoints(state.project, state.base))) {
+        return state.saving;
+    }
     const project = copyOf(state.project);
     state.saving = state.saving.then(() => save(project)).catch((e) => {
         status('The project could not be kept: ' + e.message, 'error');
@@ -126,7 +137,9 @@ function keep() {
     return state.saving;
 }
 
-const copyOf = (project) => ({name: project.name, files: {...project.files}, script: project.script});
+const copyOf = (project) => ({name: project.name, files: {...project.files}, script: project.script,
+                               breakpoints: project.breakpoints || {}});
+const sameBreakpoints = (a, b) => JSON.stringify(a.breakpoints || {}) === JSON.stringify(b.breakpoints || {});
 
 // Saves what the page held when keep() was called. Another tab's changes
 // saved meanwhile are joined in (a file both changed keeps this tab's text,
@@ -199,7 +212,8 @@ async function uniqueName(base) {
 }
 
 function openProject(project, {shared = false, note = null, assignment = null} = {}) {
-    state.project = {name: project.name, files: {...project.files}, script: project.script || ''};
+    state.project = {name: project.name, files: {...project.files}, script: project.script || '',
+                     breakpoints: project.breakpoints || {}};
     state.shared = shared;
     state.sharedAsOpened = shared ? copyOf(state.project) : null;
     notice('');
@@ -209,7 +223,7 @@ function openProject(project, {shared = false, note = null, assignment = null} =
     // address is saved as it stands.
     state.base = !shared && project.modified !== undefined ? {...copyOf(project), modified: project.modified} : null;
     showNote(note);
-    state.editor.open(state.project.files);
+    openEditor();
     state.editor.mark([]);
     $('messages').textContent = '';
     $('shared-note').hidden = !shared;
@@ -347,7 +361,7 @@ async function upload(fileList) {
     const texts = await Promise.all([...fileList].map(async (f) => ({name: f.name, text: await f.text()})));
     const {project, refused} = addFiles(state.project, texts, {replace: true});
     state.project.files = project.files;
-    state.editor.open(state.project.files, texts.find((t) => project.files[t.name] !== undefined)?.name);
+    openEditor(texts.find((t) => project.files[t.name] !== undefined)?.name);
     status(refused.length ? 'Not added: ' + refused.map((r) => `${r.name} (${r.reason})`).join('; ')
                           : `Added ${texts.length} file${texts.length === 1 ? '' : 's'}.`, refused.length ? 'error' : '');
     projectChanged();
@@ -523,8 +537,12 @@ async function run() {
     $('run').setAttribute('aria-disabled', 'true');
     status('Compiling…');
     let compiled;
+    let debug = false;
     try {
-        compiled = await state.runner.compile({...state.project.files});
+        // Built for the debugger: with a breakpoint, or asked after a fault.
+        debug = state.debugger.wanted() || state.debugNext;
+        state.debugNext = false;
+        compiled = await state.runner.compile({...state.project.files}, {debug});
         // (a program kept from an earlier Run may come before the fonts)
         state.fonts ??= Object.fromEntries(await state.fontsReady);
     } finally {
@@ -550,7 +568,10 @@ async function run() {
     const describe = $('describe').checked;
     $('picture-words').hidden = !describe;
     $('picture-words').textContent = '';
-    state.runner.run(compiled.wasm, {fonts: state.fonts, script: new TextEncoder().encode(state.project.script), describe});
+    state.runner.run(compiled.wasm, {fonts: state.fonts, script: new TextEncoder().encode(state.project.script), describe,
+                                     debug: debug ? state.debugger.runOptions(compiled, state.project.files) : null});
+    state.debugger.started(debug);
+    state.debugged = debug;
     $('stop').disabled = false;
     status(compiled.kept ? 'Running (unchanged since it was last built).'
                          : `Running (compiled in ${(compiled.ms / 1000).toFixed(1)} s).`);
@@ -566,9 +587,23 @@ function stop(byUser = true) {
         state.runner?.stop();
         return;
     }
-    if (!state.runner || !state.runner.running || state.stopping) return;
+    if (!state.runner || state.stopping) return;
+    if (!state.runner.running) {
+        // A program that stopped at a fault, kept for its debugger: put away.
+        if (state.runner.debugged) {
+            state.runner.stop();
+            state.debugger.closed();
+        }
+        return;
+    }
     state.view.ended('Stopped.');
     status('Stopped.');
+    if (state.debugger.stopped) {
+        // Stopped in the debugger, it would not hear its close box.
+        state.runner.stop();
+        state.debugger.closed();
+        return;
+    }
     state.stopping = true;
     if (state.graphicsId !== null) state.runner.send([4, state.graphicsId]); // the close box
     clearTimeout(state.stopTimer);
@@ -585,6 +620,7 @@ function stop(byUser = true) {
 
 function ended(result) {
     $('program').style.minWidth = '';
+    state.debugger.ended();
     if (state.stopping) {
         // Stopped by the user, and it ended within its grace: it was stopped,
         // where it was busy if it was.
@@ -603,8 +639,20 @@ function ended(result) {
 
 // A fault under what the program printed: each place a link to its line,
 // the first one marked in the editor.
+// A run not built for the debugger offers to run again with it, which
+// stops at the fault with the variables there.
 function showFault({kind, places}) {
-    showPlaces('The program stopped: ' + kind, places);
+    const row = showPlaces('The program stopped: ' + kind, places);
+    if (state.debugged) return;
+    const again = document.createElement('button');
+    again.type = 'button';
+    again.className = 'again';
+    again.textContent = 'Run again in the debugger';
+    again.onclick = () => {
+        state.debugNext = true;
+        run();
+    };
+    row.append(' ', again);
 }
 
 // `lead`, then the places (the first after `separator`) as links to their lines.
@@ -624,6 +672,7 @@ function showPlaces(lead, places, {separator = ', '} = {}) {
     $('messages').appendChild(row);
     const first = places[0];
     if (first) state.editor.mark([{file: first.file, line: first.line, column: first.column, severity: 'error', message: lead}]);
+    return row;
 }
 
 function programCall(name, args) {
@@ -683,6 +732,12 @@ async function start() {
         onChange: (name, text) => {
             state.project.files[name] = text;
             projectChanged();
+        },
+        onBreakpoints: (all) => {
+            if (!state.project) return;
+            state.project.breakpoints = all;
+            projectChanged();
+            state.debugger?.breakpointsChanged(all);
         },
     });
     state.assignmentView = new AssignmentView($('assignment'), {
@@ -833,7 +888,10 @@ async function start() {
             projectChanged();
         },
         ended,
+        debug: (data) => state.debugger.message(data),
     });
+    state.debugger = new DebuggerLink({host: $('debugger'), editor: state.editor, runner: state.runner,
+                                       onStop: () => stop(true)});
     state.fontsReady = fonts;
     state.fonts = Object.fromEntries(await fonts);
     // Leaving the page keeps the project as it stands (a recording's lines too).

@@ -10,6 +10,7 @@
 import {InputWriter, createInputBuffer} from '../runtime/input_queue.js';
 import {LARGEST_SCRIPT, ScriptMirror, createScriptMirror} from '../runtime/script_mirror.js';
 import {WAIT_SHARED, WAIT_UNWOUND, waitRoute} from './capabilities.js';
+import {CommandWriter, sharedCommandsBuffer} from '../debugger/commands.js';
 
 const CLOSE = 4; // the layer's close-box input (BackendInput::Kind)
 // How long a program asked to close (as its close box does) has to end by
@@ -34,35 +35,68 @@ export class ProgramRunner {
     // through send(record). `files` are more files for its file system
     // ({name: bytes}), `env` its environment (['NAME=value']); with
     // `describe`, events.drawings(text) hears the picture's list of drawings.
-    run(wasm, {fonts, script, files = {}, env = [], describe = false}) {
+    // `debug`: a program built for the debugger, what its debugger needs
+    // ({bytes, stops, offsets} as compiled, the student's `files` names,
+    // `breakpoints`); events.debug(message) hears its stops, and
+    // debugCommand() answers them.
+    run(wasm, {fonts, script, files = {}, env = [], describe = false, debug = null}) {
         this.stop();
         const shared = this.route === WAIT_SHARED;
         const buffer = shared ? createInputBuffer() : null;
         const mirror = shared ? createScriptMirror() : null;
+        const commands = shared && debug ? sharedCommandsBuffer() : null;
         const worker = new Worker(this.workerUrl, {type: 'module'});
         const input = shared ? new InputWriter(buffer) : {push: (record) => worker.postMessage({type: 'input', record})};
-        const run = {worker, input, mirror: shared ? new ScriptMirror(mirror) : null, closeTimer: null};
+        const run = {worker, input, mirror: shared ? new ScriptMirror(mirror) : null, closeTimer: null,
+                     commands: commands ? new CommandWriter(commands) : null, debug: !!debug};
         this.program = run;
         worker.onmessage = ({data}) => {
-            if (this.program !== run) return;
+            if (this.program !== run && this.debugged !== run) return;
             if (data.type === 'call') this.events.call(data.call, data.args);
             else if (data.type === 'output') this.events.output?.(data.stream, data.line);
             else if (data.type === 'script') this.events.script?.(data.bytes);
             else if (data.type === 'drawings') this.events.drawings?.(data.text);
+            else if (data.type === 'debug') this.events.debug?.(data);
             else if (data.type === 'ended') this.end(run, data.result);
         };
         worker.onerror = (e) => {
             if (this.program === run) this.end(run, {trap: 'the program could not run: ' + e.message});
         };
         worker.postMessage({type: 'run', wasm, fonts, script, files, env, input: buffer, mirror,
-                            unwound: this.route === WAIT_UNWOUND, describe});
+                            unwound: this.route === WAIT_UNWOUND, describe,
+                            debug: debug && {...debug, commands}});
     }
 
     end(run, result) {
         clearTimeout(run.closeTimer);
         this.program = null;
-        run.worker.terminate();
+        run.commands?.close();
+        // A run built for the debugger keeps its worker, which still
+        // answers about the place where it stopped, until the next run.
+        if (run.debug) this.debugged = run;
+        else run.worker.terminate();
         this.events.ended(result);
+    }
+
+    // A command for the debugger of the running program (or of the one
+    // that stopped at a fault): {kind: 'continue' | 'over' | 'into' | 'out'
+    // | 'pause' | 'frame' | 'expand' | 'breakpoints', ...}.
+    debugCommand(command) {
+        const run = this.program ?? this.debugged;
+        if (!run || !run.debug) return false;
+        if (this.program === run && run.commands) {
+            run.commands.send(command);
+            if (command.kind === 'pause') run.input.wake();
+        } else {
+            run.worker.postMessage({type: 'debug', command});
+        }
+        return true;
+    }
+
+    // The worker of a run that ended, kept for its debugger, ended.
+    forgetDebugged() {
+        this.debugged?.worker.terminate();
+        this.debugged = null;
     }
 
     send(record) {
@@ -89,8 +123,10 @@ export class ProgramRunner {
 
     // Ends the running program at once; true when one was running.
     stop() {
+        this.forgetDebugged();
         if (!this.program) return false;
         clearTimeout(this.program.closeTimer);
+        this.program.commands?.close();
         this.program.worker.terminate();
         this.program = null;
         return true;

@@ -77,17 +77,19 @@ export class Runner extends ProgramRunner {
     // grader grades.
     // A project built before, unchanged, is not compiled again: its program
     // comes from the browser's keeping (program_cache.js), with `kept` set.
-    async compile(files, {unwind = this.route === WAIT_UNWOUND, checks = true} = {}) {
+    // With `debug`, the program is built for the debugger (compile.js),
+    // and not kept: a debugging session builds it again.
+    async compile(files, {unwind = this.route === WAIT_UNWOUND, checks = true, debug = false} = {}) {
         const started = performance.now();
         const form = {unwind, checks};
-        const kept = await keptProgram(files, form);
+        const kept = debug ? null : await keptProgram(files, form);
         if (kept) return {type: 'compiled', ms: performance.now() - started, ...kept};
         const id = this.nextId++;
         const compiled = await new Promise((resolve) => {
             this.pending.set(id, resolve);
-            this.compiler.postMessage({type: 'compile', id, files, unwind, checks});
+            this.compiler.postMessage({type: 'compile', id, files, unwind, checks, debug});
         });
-        if (compiled.type === 'compiled' && compiled.ok) keepProgram(files, form, compiled);
+        if (compiled.type === 'compiled' && compiled.ok && !debug) keepProgram(files, form, compiled);
         return compiled;
     }
 }

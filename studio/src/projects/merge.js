@@ -2,9 +2,11 @@
 // tabs, each changed since both last read it), joined file by file: a file
 // changed in one version only takes that change, a file changed in both
 // takes the later version's text and is named among the conflicts. The
-// script (DOVRA.SCR) is joined as a file is.
+// script (DOVRA.SCR) is joined as a file is; the breakpoints are taken
+// whole from the version that changed them (the later, when both did),
+// those of files no longer there left out.
 
-import { projectProblem } from './project.js';
+import { keptBreakpoints, projectProblem } from './project.js';
 
 export const SCRIPT = 'DOVRA.SCR';
 
@@ -25,10 +27,15 @@ export function mergeProjects(base, earlier, later) {
     }
     const script = pick(base.script, earlier.script, later.script, () => conflicts.push(SCRIPT));
     const project = { name: later.name, files, script };
+    const marks = (p) => JSON.stringify(keptBreakpoints(p.breakpoints, p.files));
+    const breakpoints = keptBreakpoints(JSON.parse(pick(marks(base), marks(earlier), marks(later), () => {})), files);
+    if (Object.keys(breakpoints).length > 0) project.breakpoints = breakpoints;
     if (Object.keys(files).length > 0 && !projectProblem(project)) return { project, conflicts };
     const differing = [...names].filter((name) => textOf(earlier, name) !== textOf(later, name));
     if (earlier.script !== later.script) differing.push(SCRIPT);
-    return { project: { name: later.name, files: { ...later.files }, script: later.script }, conflicts: differing };
+    const whole = { name: later.name, files: { ...later.files }, script: later.script };
+    if (later.breakpoints) whole.breakpoints = later.breakpoints;
+    return { project: whole, conflicts: differing };
 }
 
 // One file's text in the join (undefined: the file is not there).

@@ -1,5 +1,7 @@
 // What a studio project is and the rules every project keeps, wherever it is
-// kept or sent: { name, files: { [fileName]: text }, script }. The checks
+// kept or sent: { name, files: { [fileName]: text }, script }, and in the
+// browser's store its breakpoints beside them, { [fileName]: [line, ...] }
+// (a project sent by its address or downloaded goes without). The checks
 // answer with one line a student can act on.
 
 export const MAX_NAME_LENGTH = 100;
@@ -120,11 +122,39 @@ export function sortedFiles(project) {
         .map((name) => [name, project.files[name]]);
 }
 
-// A copy of a project with only its own fields, files in name order.
+// A copy of a project with only its own fields, files in name order; its
+// breakpoints as keptBreakpoints gives them, the field left out when none
+// are left (as a project kept by an older studio has it).
 export function copyProject(project) {
-    return {
+    const copy = {
         name: project.name,
         files: Object.fromEntries(sortedFiles(project)),
         script: project.script,
     };
+    const breakpoints = keptBreakpoints(project.breakpoints, copy.files);
+    if (Object.keys(breakpoints).length > 0) copy.breakpoints = breakpoints;
+    return copy;
+}
+
+// The breakpoints worth keeping of `breakpoints` ({ [fileName]: [line, ...] })
+// for these files: lines counted from 1 within each file's text, in order,
+// each once, for files of the project only. Whatever else is there is
+// dropped rather than refused: breakpoints are a help beside the student's
+// work, and a stray one must never stop a project from being kept or opened.
+export function keptBreakpoints(breakpoints, files) {
+    const kept = {};
+    if (breakpoints === null || typeof breakpoints !== 'object' || Array.isArray(breakpoints)) return kept;
+    for (const fileName of Object.keys(files).sort()) {
+        const lines = Object.hasOwn(breakpoints, fileName) ? breakpoints[fileName] : null;
+        if (!Array.isArray(lines) || typeof files[fileName] !== 'string') continue;
+        const last = lineCount(files[fileName]);
+        const valid = [...new Set(lines.filter((n) => Number.isInteger(n) && n >= 1 && n <= last))].sort((a, b) => a - b);
+        if (valid.length > 0) kept[fileName] = valid;
+    }
+    return kept;
+}
+
+// Lines as the editor counts them: a text without a line break is one.
+function lineCount(text) {
+    return 1 + (text.match(/\r\n?|\n/g)?.length ?? 0);
 }

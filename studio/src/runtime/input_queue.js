@@ -31,6 +31,12 @@ export class InputWriter {
         return true;
     }
 
+    // Wakes the program where it waits for input, with none (a debugger's
+    // pause stops it there).
+    wake() {
+        Atomics.notify(this.ints, WRITTEN);
+    }
+
     // Asks the program to stop where it is busy.
     askToStop() {
         Atomics.store(this.ints, STOP, 1);

@@ -10,7 +10,7 @@
 // exception.
 
 // The module's sections: [{id, name (custom sections), start, end}].
-function sections(bytes) {
+export function sections(bytes) {
     const found = [];
     let at = 8;
     while (at < bytes.length) {
@@ -31,7 +31,7 @@ function sections(bytes) {
     return found;
 }
 
-function leb(bytes, at) {
+export function leb(bytes, at) {
     let value = 0;
     let shift = 0;
     for (;;) {
@@ -44,7 +44,7 @@ function leb(bytes, at) {
 }
 
 // A reader over one section's bytes.
-class Reader {
+export class Reader {
     constructor(bytes, at = 0, end = bytes.length) {
         this.bytes = bytes;
         this.at = at;
@@ -133,7 +133,7 @@ function formValue(r, form, strings) {
     }
 }
 
-function entries(r, strings) {
+export function entries(r, strings) {
     const formats = [];
     for (let n = r.u8(); n > 0; n--) formats.push([r.uleb(), r.uleb()]);
     const list = [];
@@ -149,10 +149,12 @@ function entries(r, strings) {
     return list;
 }
 
-const joinPath = (directory, name) =>
+export const joinPath = (directory, name) =>
     !directory || name.startsWith('/') ? name : directory.replace(/\/$/, '') + '/' + name;
 
-// The rows of one unit's line program: [{address, file, line, column, end}];
+// The rows of one unit's line program: [{address, file, line, column, end,
+// stmt (a statement starts there), prologueEnd (the function's own code
+// starts there)}];
 // its files (by the index a row or a call site names them) go in
 // `filesAt` under the unit's offset in the section.
 function readUnit(r, strings, rows, filesAt) {
@@ -170,7 +172,7 @@ function readUnit(r, strings, rows, filesAt) {
     const programStart = r.at + headerLength;
     const minLength = r.u8();
     if (version >= 4) r.u8(); // operations per instruction
-    r.u8(); // default is_stmt
+    const defaultStmt = r.u8() !== 0;
     const lineBase = (r.u8() << 24) >> 24;
     const lineRange = r.u8();
     const opcodeBase = r.u8();
@@ -195,10 +197,13 @@ function readUnit(r, strings, rows, filesAt) {
     if (lineRange === 0) throw new Error('a line range of 0');
     r.at = programStart;
     let state;
-    const reset = () => (state = {address: 0, file: 1, line: 1, column: 0});
+    const reset = () => (state = {address: 0, file: 1, line: 1, column: 0, stmt: defaultStmt, prologueEnd: false});
     reset();
-    const row = (end = false) =>
-        rows.push({address: state.address, file: files[state.file] ?? null, line: state.line, column: state.column, end});
+    const row = (end = false) => {
+        rows.push({address: state.address, file: files[state.file] ?? null, line: state.line, column: state.column, end,
+                   stmt: state.stmt, prologueEnd: state.prologueEnd});
+        state.prologueEnd = false;
+    };
     while (r.at < unitEnd) {
         const opcode = r.u8();
         if (opcode >= opcodeBase) {
@@ -227,6 +232,10 @@ function readUnit(r, strings, rows, filesAt) {
             state.file = r.uleb();
         } else if (opcode === 5) {
             state.column = r.uleb();
+        } else if (opcode === 6) {
+            state.stmt = !state.stmt;
+        } else if (opcode === 10) {
+            state.prologueEnd = true;
         } else if (opcode === 8) {
             state.address += Math.floor((255 - opcodeBase) / lineRange) * minLength;
         } else if (opcode === 9) {
@@ -265,7 +274,7 @@ const WANTED = new Set([AT_NAME, AT_STMT_LIST, AT_LOW_PC, AT_HIGH_PC, AT_ABSTRAC
                         AT_STR_OFFSETS_BASE, AT_ADDR_BASE, AT_RNGLISTS_BASE, AT_MIPS_LINKAGE_NAME]);
 
 // A unit's abbreviations: code -> {tag, children, attributes: [[name, form, implicit]]}.
-function readAbbreviations(section, offset) {
+export function readAbbreviations(section, offset) {
     const r = new Reader(section, offset);
     const table = new Map();
     for (let code = r.uleb(); code !== 0; code = r.uleb()) {
@@ -287,7 +296,7 @@ function readAbbreviations(section, offset) {
 // (text), 'strp', 'line_strp', 'strx', 'const', 'ref' (an offset in
 // .debug_info), 'sec' (an offset in another section), 'rnglistx', or
 // null for a value nothing here uses.
-function readForm(r, form, implicit, unit) {
+export function readForm(r, form, implicit, unit) {
     switch (form) {
     case 0x01: return ['addr', r.sized(unit.addressSize)];
     case 0x1b: return ['addrx', r.uleb()];
@@ -340,7 +349,7 @@ function readForm(r, form, implicit, unit) {
 }
 
 // The sections .debug_info refers to, by their names without ".debug_".
-const INFO_SECTIONS = ['info', 'abbrev', 'str', 'line_str', 'str_offsets', 'addr', 'ranges', 'rnglists'];
+export const INFO_SECTIONS = ['info', 'abbrev', 'str', 'line_str', 'str_offsets', 'addr', 'ranges', 'rnglists'];
 
 // Adds [from, to] to a list of ranges, where it is one.
 function addRange(found, from, to) {
@@ -348,7 +357,7 @@ function addRange(found, from, to) {
 }
 
 // One unit's text, address and address ranges, read from its sections.
-class UnitValues {
+export class UnitValues {
     constructor(unit, attributes, debug) {
         this.unit = unit;
         this.debug = debug;
@@ -603,6 +612,36 @@ function readFunctions(debug, filesAt) {
     for (const node of functions) for (const [from, to] of node.ranges) spans.push({from, to, node});
     spans.sort((a, b) => a.from - b.from);
     return {spans, names};
+}
+
+// The rows of a module's line table and where its code section's contents
+// start in the module (the rows' addresses count from there):
+// {rows, codeStart}; no rows where there is no line table.
+export function readLineRows(bytes) {
+    const rows = [];
+    let codeStart = 0;
+    try {
+        const all = sections(bytes);
+        const code = all.find((s) => s.id === 10);
+        const lines = customSection(bytes, all, '.debug_line');
+        if (code && lines) {
+            codeStart = code.start;
+            const strings = {line: customSection(bytes, all, '.debug_line_str'), str: customSection(bytes, all, '.debug_str')};
+            const r = new Reader(lines);
+            while (r.at < r.end) readUnit(r, strings, rows, new Map());
+        }
+    } catch {
+        // What was read so far stands.
+    }
+    return {rows, codeStart};
+}
+
+// A custom section's contents (after its name), or null.
+function customSection(bytes, all, name) {
+    const s = all.find((x) => x.id === 0 && x.name === name);
+    if (!s) return null;
+    const nameLength = leb(bytes, s.start);
+    return bytes.subarray(nameLength.next + nameLength.value, s.end);
 }
 
 // A lookup for a module's bytes: place(moduleOffset) gives {file, line,

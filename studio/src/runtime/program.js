@@ -16,6 +16,7 @@
 import {ConsoleStdout, Directory, File, OpenFile, PreopenDirectory, WASI, WASIProcExit} from '@bjorn3/browser_wasi_shim';
 import {STACK_FRAMES, STORY_FRAMES, busyReport, faultReport} from './fault_report.js';
 import {RECORD_INTS} from './input_queue.js';
+import {WHY_WAITED} from '../debugger/session.js';
 
 export const SCRIPT_NAME = 'DOVRA.SCR';
 
@@ -126,8 +127,9 @@ export async function runProgramSuspending(options) {
     const run = setUp(options);
     run.imports.dovra_studio.wait = new WebAssembly.Suspending((timeoutMs) => {
         run.onWait(timeoutMs);
-        return options.input.waitAsync(timeoutMs);
+        return options.input.waitAsync(timeoutMs).then(() => run.stopLater(WHY_WAITED));
     });
+    run.imports.dovra_studio.debug_stop = new WebAssembly.Suspending((why) => run.stopLater(why) ?? undefined);
     const instance = new WebAssembly.Instance(options.module, run.imports);
     const start = WebAssembly.promising(instance.exports._start);
     return run.finish(() => exitCodeOf(run.wasi, instance, start), instance);
@@ -142,25 +144,34 @@ const UNWINDING = 1, REWINDING = 2;
 // worker takes its messages while `input.waitAsync` waits, and the program
 // is wound up again to go on from its wait.
 export async function runProgramUnwound(options) {
-    const waits = WebAssembly.Module.imports(options.module).some((i) => i.module === 'dovra_studio' && i.name === 'wait');
+    const waits = WebAssembly.Module.imports(options.module)
+        .some((i) => i.module === 'dovra_studio' && (i.name === 'wait' || i.name === 'debug_stop'));
     if (!waits) return runProgram(options); // nothing in it can wait (a program that never opens a window)
     const run = setUp(options);
     let instance = null;
     let waiting = null;
-    run.imports.dovra_studio.wait = (timeoutMs) => {
+    // The program unwinds to wait for `promise` (a function giving it),
+    // and is wound up again at this import once it has come.
+    const unwindFor = (promise) => {
         const program = instance.exports;
         if (program.asyncify_get_state() === REWINDING) {
             program.asyncify_stop_rewind(); // back in the wait, which is over
             return;
         }
-        run.onWait(timeoutMs);
+        const until = promise();
+        if (!until) return;
         const room = program.dovra_studio_unwind_room();
         const view = new DataView(program.memory.buffer);
         view.setUint32(room, room + 8, true); // where the frames go, and where their room ends
         view.setUint32(room + 4, room + program.dovra_studio_unwind_room_bytes(), true);
-        waiting = options.input.waitAsync(timeoutMs);
+        waiting = until;
         program.asyncify_start_unwind(room);
     };
+    run.imports.dovra_studio.wait = (timeoutMs) => unwindFor(() => {
+        run.onWait(timeoutMs);
+        return options.input.waitAsync(timeoutMs).then(() => run.stopLater(WHY_WAITED));
+    });
+    run.imports.dovra_studio.debug_stop = (why) => unwindFor(() => run.stopLater(why));
     instance = new WebAssembly.Instance(options.module, run.imports);
     const program = instance.exports;
     if (typeof program.asyncify_start_unwind !== 'function' || typeof program.dovra_studio_unwind_room !== 'function') {
@@ -180,7 +191,7 @@ export async function runProgramUnwound(options) {
 // A program's file system, WASI and imports, and how its run ends.
 function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, files = {}, input, page,
                 onOutput = () => {}, onScript = () => {}, takeLoaded = () => null, keep = [], onKept = () => {},
-                onWait = () => {}, shouldStop = () => null}) {
+                onWait = () => {}, shouldStop = () => null, debug = null}) {
     const fontFiles = new Directory(
         Object.entries(fonts).map(([name, bytes]) => [name, new File(bytes, {readonly: true})]));
     const scriptFile = new WatchedFile(script || new Uint8Array(0), (data) => onScript(data), takeLoaded);
@@ -239,6 +250,8 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
         wait: (timeoutMs) => {
             onWait(timeoutMs);
             if (input) input.wait(timeoutMs);
+            // A pause asked while it waited stops it at the student's line that waits.
+            debug?.session.stopBlocking(WHY_WAITED, debug.commands, showPicture);
         },
         now_ms: () => performance.now(),
         screen_width: () => page.screenWidth?.() ?? 1024,
@@ -251,7 +264,7 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
         // stops right after): what, where, and the calls that led there.
         fault: (message, file, line, column) => {
             const text = (at) => new TextDecoder().decode(cString(at));
-            check = {kind: text(message), file: text(file), line, column, stack: new Error().stack};
+            check = {kind: text(message), file: text(file), line, column, stack: original(new Error().stack)};
         },
         // A program built with the memory checks (memory_checks.cpp) notes
         // where each block was made and freed, for the story of a fault.
@@ -269,13 +282,16 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
         memory_fault: (words, id) => {
             const story = stories.get(id);
             check = {kind: new TextDecoder().decode(cString(words)), file: '', line: 0, column: 0,
-                     stack: new Error().stack,
-                     story: story ? {made: story.made.stack, freed: story.freed && story.freed.stack} : null};
+                     stack: original(new Error().stack),
+                     story: story ? {made: original(story.made.stack), freed: story.freed && original(story.freed.stack)} : null};
         },
+        // A program built for the debugger asks at its statements whether
+        // to stop there (debug_stops.cpp); here where the worker may block.
+        debug_stop: (why) => debug?.session.stopBlocking(why, debug.commands, showPicture),
         // The student's code asks whether to stop, and stops (busy_stop.cpp).
         should_stop: () => ((stop.why = shouldStop() || null) ? 1 : 0),
         stopped_here: () => {
-            stop.stack = new Error().stack;
+            stop.stack = original(new Error().stack);
         },
     };
     let finished = false;
@@ -294,6 +310,11 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
     };
     let instance = null;
     const stop = {why: null, stack: null};
+    // At a debugger's stop the page sees the picture so far.
+    const showPicture = () => instance?.exports.dovra_debug_show_picture?.();
+    // A program built for the debugger: the places in its stack traces led
+    // back to the program as linked, whose line table `wasmBytes` is.
+    const original = (stack) => (debug ? debug.originalStack(stack) : stack);
     const kept = (ended) => {
         if (!keep.length) return ended;
         const found = {};
@@ -313,7 +334,9 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
                 // A program too broken to flush: what reached the page stands.
             }
             const kind = check ? check.kind : trapKind(e);
-            const fault = faultReport({kind, bytes: wasmBytes, stack: e.stack, check});
+            const fault = faultReport({kind, bytes: wasmBytes, stack: original(e.stack), check});
+            // The debugger shows where it stopped, and the variables there.
+            debug?.session.faulted(fault.kind);
             return kept(fault.places.length ? {trap: 'the program stopped: ' + fault.text, fault}
                                             : {trap: 'the program stopped: ' + fault.kind});
         }
@@ -324,6 +347,7 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
     const finish = (start, started) => {
         instance = started;
         memory = instance.exports.memory;
+        debug?.session.attach(instance);
         const frames = Error.stackTraceLimit;
         Error.stackTraceLimit = Math.max(frames ?? 0, STACK_FRAMES);
         const ended = (exitCode) => {
@@ -350,5 +374,8 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
         }
         return exitCode.then(ended, failed).finally(after);
     };
-    return {wasi, imports: {wasi_snapshot_preview1: wasi.wasiImport, dovra_studio: studio}, finish, onWait};
+    // Where the program waits as a promise: what it waits for at a
+    // debugger's question (a promise), or null to go on at once.
+    const stopLater = (why) => debug?.session.stopLater(why, showPicture) ?? null;
+    return {wasi, imports: {wasi_snapshot_preview1: wasi.wasiImport, dovra_studio: studio}, finish, onWait, stopLater};
 }

@@ -9,6 +9,10 @@
 import {InputReader, MessageInput} from './input_queue.js';
 import {runProgram, runProgramSuspending, runProgramUnwound} from './program.js';
 import {ScriptMirror} from './script_mirror.js';
+import {CommandReader} from '../debugger/commands.js';
+import {readDebugInfo} from '../debugger/debug_info.js';
+import {originalStack} from '../debugger/instrument.js';
+import {DebugSession} from '../debugger/session.js';
 
 const CALLS = ['createWindow', 'showWindow', 'resizeWindow', 'destroyWindow', 'setMenu', 'finished'];
 // The list of drawings (the package's own descriptions of the picture), kept
@@ -17,10 +21,27 @@ const CALLS = ['createWindow', 'showWindow', 'resizeWindow', 'destroyWindow', 's
 const DRAWINGS = 'drawings.txt';
 const DRAWINGS_EVERY_MS = 250;
 let messages = null; // the input that arrives as messages, while such a run runs
+// The debugger's side of a run built for it: it outlives a fault, to
+// answer questions about the place where the program stopped.
+let session = null;
+
+// What a run built for the debugger needs: {session, commands,
+// originalStack}; `debug` as the page sends it ({bytes, stops, offsets,
+// files, breakpoints, commands (shared memory, or none)}).
+function debugging(debug) {
+    session = new DebugSession({stops: debug.stops, info: readDebugInfo(debug.bytes), files: debug.files,
+                                breakpoints: debug.breakpoints, post: (message) => postMessage(message)});
+    return {session, commands: debug.commands ? new CommandReader(debug.commands) : null,
+            originalStack: (stack) => originalStack(debug.offsets, stack)};
+}
 
 onmessage = async ({data}) => {
     if (data.type === 'input') return messages?.push(data.record);
     if (data.type === 'load') return messages?.load(data.bytes);
+    if (data.type === 'debug') {
+        if (data.command.kind === 'pause') messages?.wake?.();
+        return session?.message(data.command);
+    }
     if (data.type !== 'run') return;
     const page = {};
     for (const call of CALLS) page[call] = (...args) => postMessage({type: 'call', call, args});
@@ -39,8 +60,10 @@ onmessage = async ({data}) => {
     let result;
     try {
         const module = data.wasm instanceof WebAssembly.Module ? data.wasm : new WebAssembly.Module(data.wasm);
+        const debug = data.debug ? debugging(data.debug) : null;
         const options = {
-            module, wasmBytes: data.wasm instanceof WebAssembly.Module ? null : data.wasm, fonts: data.fonts,
+            module, debug, wasmBytes: debug ? data.debug.bytes : data.wasm instanceof WebAssembly.Module ? null : data.wasm,
+            fonts: data.fonts,
             script: data.script, files: data.files, env: data.env || [], page,
             input: messages ?? new InputReader(data.input),
             // Stop, pressed while the program is busy: it stops where it is.

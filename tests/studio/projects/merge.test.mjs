@@ -47,3 +47,21 @@ test('a join that is no valid project gives the later version whole', () => {
     const none = mergeProjects(BASE, version({ 'shapes.h': 'h0' }, 's0'), version({ 'main.cpp': 'm0' }, 's0'));
     assert.deepEqual(none.project.files, { 'main.cpp': 'm0' });
 });
+
+test('the breakpoints come from the version that changed them, those of a file gone left out', () => {
+    const marked = (files, breakpoints) => ({ ...version(files, 's0'), breakpoints });
+    const files = { 'main.cpp': 'a\nb\nc', 'shapes.h': 'h0' };
+    const base = marked(files, { 'main.cpp': [1] });
+    // [what it shows, earlier, later, joined breakpoints (absent: none)]
+    const cases = [
+        ['only the earlier tab set one', marked(files, { 'main.cpp': [1, 3] }), base, { 'main.cpp': [1, 3] }],
+        ['only the later tab cleared them', base, marked(files, {}), undefined],
+        ['both changed them: the later wins', marked(files, { 'main.cpp': [2] }), marked(files, { 'main.cpp': [3] }),
+            { 'main.cpp': [3] }],
+        ['a file removed in one tab takes its breakpoints with it', marked(files, { 'main.cpp': [1], 'shapes.h': [1] }),
+            marked({ 'main.cpp': 'a\nb\nc' }, { 'main.cpp': [1] }), { 'main.cpp': [1] }],
+    ];
+    for (const [what, earlier, later, breakpoints] of cases) {
+        assert.deepEqual(mergeProjects(base, earlier, later).project.breakpoints, breakpoints, what);
+    }
+});

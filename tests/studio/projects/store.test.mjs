@@ -172,6 +172,33 @@ test('a browser without IndexedDB gets a message, not a TypeError', async () => 
     await assert.rejects(openStore(null), /cannot keep projects/);
 });
 
+test('breakpoints are kept with a project; what is malformed is dropped, never the project', async () => {
+    const { store } = await freshStore();
+    // main.cpp has 4 lines (the last one empty), shapes.h 2 (a Windows line break).
+    const files = { 'main.cpp': 'int main() {\n    return 0;\n}\n', 'shapes.h': 'struct S;\r\nint f();' };
+    const cases = [
+        ['in order, each once', { 'main.cpp': [3, 1, 3] }, { 'main.cpp': [1, 3] }],
+        ['lines beyond the text or not whole numbers from 1',
+         { 'main.cpp': [0, -2, 1.5, '2', null, 4, 5, NaN], 'shapes.h': [2, 3] }, { 'main.cpp': [4], 'shapes.h': [2] }],
+        ['a file not in the project', { 'gone.cpp': [1], 'shapes.h': [1] }, { 'shapes.h': [1] }],
+        ['a file\'s lines not a list', { 'main.cpp': '1', 'shapes.h': { 0: 1 } }, undefined],
+        ['none left', { 'main.cpp': [] }, undefined],
+        ['a list, not a map of files', [[1]], undefined],
+        ['text', 'main.cpp:1', undefined],
+        ['null', null, undefined],
+    ];
+    for (const [what, breakpoints, expected] of cases) {
+        const saved = await store.save({ name: 'kept', files, script: '', breakpoints });
+        assert.deepEqual(await store.load('kept'),
+                         { name: 'kept', files, script: '', ...(expected ? { breakpoints: expected } : {}), modified: saved.modified },
+                         what);
+    }
+    // Saved with the page's changes too.
+    const first = await store.saveChanges({ name: 'kept', files, script: '', breakpoints: { 'main.cpp': [2] } }, null);
+    assert.deepEqual(first.project.breakpoints, { 'main.cpp': [2] });
+    assert.deepEqual((await store.load('kept')).breakpoints, { 'main.cpp': [2] });
+});
+
 test('two pages saving one project keep both pages\' changes', async () => {
     const { store } = await freshStore();
     const base = { name: 'two', files: { 'main.cpp': 'm0', 'shapes.h': 'h0' }, script: '' };
