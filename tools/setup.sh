@@ -5,7 +5,8 @@
 #   tools/setup.sh run    building and running the programs (tools/run.sh)
 #   tools/setup.sh        everything the tests need besides (tools/test.sh):
 #                         GoogleTest, Google Benchmark, the Windows cross
-#                         compilers, Wine, xdotool, ImageMagick, clang, and
+#                         compilers, Wine, xdotool, ImageMagick, clang, gdb
+#                         (the studio's debugger is checked against it), and
 #                         Node.js, Chromium, Firefox and dpkg-dev
 #                         (tools/web-deps.sh fetches FreeType's source) for
 #                         the studio and the web pages, npm for the studio's
@@ -31,7 +32,7 @@ if [ "${1:-test}" != run ]; then
         libgtest-dev libbenchmark-dev
         g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
         wine64 xdotool imagemagick
-        clang libclang-rt-14-dev
+        clang libclang-rt-14-dev gdb
         nodejs chromium firefox-esr webkit2gtk-driver dpkg-dev
         python3 bubblewrap strace debootstrap
         zip unzip lintian

@@ -1,6 +1,6 @@
 // The programs the debugger's values are checked on: each stops at every
 // line that calls probe() (a function that does nothing, declared by the
-// program and given by the harness), and there each frame's parameters
+// program and given beside it, debug_stops.mjs and gdb_frames.mjs), and there each frame's parameters
 // and locals, and the globals named, must read as gdb reads them from the
 // same program built natively. Every local holds a defined value at each
 // stop (memory left unset differs between builds), and the groups of
@@ -268,10 +268,7 @@ int drawCone(const Cone &cone, int times, Cone copy, int) {
     probe();
     return drawn + (name[0] == 'c');
 }
-`}, {globals: ['scoops', 'secret', 'shop::opened', 'drawn', 'name'], differences: {
-        copy: {value: '<optimized out>',
-               why: 'a struct passed by value is where a WebAssembly local says, which the harness cannot read'},
-    }}),
+`}, {globals: ['scoops', 'secret', 'shop::opened', 'drawn', 'name']}),
     program('blocks', {'main.cpp': PROBE + `int blocks(int n) {
     int outer = n;
     int total = 0;
@@ -350,10 +347,7 @@ int main() {
     extras();
     return 0;
 }
-`}, {globals: ['limit', 'Registry::instance'], differences: {
-        tally: {value: '{static dropped = <optimized out>, n = 1}',
-                why: 'the linker leaves out what the program never uses (Tally::dropped, unusedGlobal); g++\'s keeps it'},
-    }}),
+`}, {globals: ['limit', 'Registry::instance']}),
     program('loops and lambdas', {'main.cpp': PROBE + `#include <string>
 #include <vector>
 struct Scoop { int colour; int radius; };

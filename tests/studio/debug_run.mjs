@@ -1,8 +1,9 @@
 // A program built for the debugger, run in Node the way its worker runs it
 // where memory is shared (the program blocks at a stop), with the page's
-// side played by a script: at each stop, `answer(stop, stops)` gives the
-// next command ({kind: 'over'} ...; null ends the run there). Returns what
-// the page would have been sent: {stops: [the 'stopped' messages], result}.
+// side played by a script: at each stop, `answer(stop, stops, session)`
+// gives the next command ({kind: 'over'} ...; null ends the run there).
+// Returns what the page would have been sent: {stops: [the 'stopped'
+// messages], result}.
 import {compileProject} from '../../studio/src/compiler/compile.js';
 import {readDebugInfo} from '../../studio/src/debugger/debug_info.js';
 import {originalStack} from '../../studio/src/debugger/instrument.js';
@@ -12,9 +13,10 @@ import {loadSdk} from './support.mjs';
 
 let sdk = null;
 
-export async function buildForDebugger(files) {
+// `checks`: false leaves out Run's checks (compileProject's).
+export async function buildForDebugger(files, {checks = true} = {}) {
     sdk ??= loadSdk();
-    const compiled = await compileProject(files, sdk, {debug: true});
+    const compiled = await compileProject(files, sdk, {debug: true, checks});
     if (!compiled.ok) throw new Error('does not compile:\n' + compiled.output);
     return compiled;
 }
@@ -29,14 +31,16 @@ export async function debugRun(files, {breakpoints = {}, answer = () => ({kind: 
     const posted = [];
     let looks = 0;
     const queue = [];
-    const session = new DebugSession({
+    // (declared before: a stop's answer is asked for while it is made)
+    let session = null;
+    session = new DebugSession({
         stops: compiled.debug.stops, info: readDebugInfo(compiled.debug.bytes), files: Object.keys(files), breakpoints,
         post: (message) => {
             posted.push(message);
             if (message.event === 'stopped') {
                 stops.push(message);
                 if (message.reason === 'fault') return;
-                const next = answer(message, stops);
+                const next = answer(message, stops, session);
                 queue.push(...(Array.isArray(next) ? next : [next]));
             }
         },

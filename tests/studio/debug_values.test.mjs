@@ -1,6 +1,6 @@
 // The debugger's values (studio/src/debugger/) read from a program built by
-// the studio's compiler at -O0 -g, stopped by the harness of
-// debug_stops.mjs, against gdb's reading of the same program built
+// the studio's compiler for the debugger, stopped by the debugger's own
+// stops at breakpoints (debug_stops.mjs), against gdb's reading of the same program built
 // natively (the programs of debug_programs.mjs): each frame's function,
 // parameters and locals, and the globals; then what gdb cannot be asked
 // for: the parts of values one level down, the names of types, and
@@ -19,7 +19,8 @@ const runs = new Map();
 function run(name) {
     if (!runs.has(name)) {
         const p = PROGRAMS.find((x) => x.name === name);
-        runs.set(name, buildForDebugging(p.files).then(async (bytes) => ({p, bytes, ...await runToStops(bytes, p.stops)})));
+        runs.set(name, buildForDebugging(p.files).then(async (compiled) =>
+            ({p, bytes: compiled.debug.bytes, ...await runToStops(compiled, p.stops)})));
     }
     return runs.get(name);
 }
@@ -132,22 +133,6 @@ describe('the parts of values, one level down', () => {
         assert.deepEqual([long.length, long[200].name, children(long[200]).length], [201, '[200...]', 50]);
         assert.equal(named.none.handle, null, 'an empty vector has no parts');
         assert.equal(named.vanilla.handle, null, 'a string is one value, as gdb\'s printers give it');
-    });
-});
-
-describe('a struct passed by value, where a WebAssembly local says', () => {
-    test('read at the address the local holds, when the stop gives the frame\'s locals', async () => {
-        const {info, stop, named} = await valuesAt('two files');
-        const frame = stop.frames[0];
-        const locals = info.functionAt(frame.address).locals;
-        assert.equal(locals.length, 1, 'one local holds a variable: copy\'s address');
-        assert.equal(named.copy.value, '<optimized out>', 'not known without the locals');
-        // main's cone holds what the copy holds: its address stands in for the copy's.
-        const cone = frameValues(info, stop.memory, stop.frames[1]).locals.find((n) => n.name === 'cone');
-        const values = frameValues(info, stop.memory, {...frame, wasmLocals: {[locals[0]]: cone.handle.address}});
-        const copy = values.args.find((n) => n.name === 'copy');
-        assert.deepEqual([copy.value, copy.type], ['{height = 12, radius = 3}', 'Cone']);
-        assert.deepEqual(asLines(childrenOf(info, stop.memory, copy.handle)), ['height = 12', 'radius = 3']);
     });
 });
 
@@ -270,7 +255,11 @@ describe('memory and debugging information that are not to be trusted', () => {
         const cut = stop.memory.subarray(0, hello + 2);
         const values = Object.fromEntries(frameValues(info, cut, stop.frames[0]).locals.map((n) => [n.name, n.value]));
         assert.equal(values.hello, hexOf(hello) + ' "he"' + errorAt(hello + 2));
-        assert.equal(normalise(values.scoop), '{colour = 4, radius = 20}', 'the stack is still there');
+        // (a local whose address is taken may live in a frame the memory
+        // checks keep apart, above the program's data)
+        const scoopAt = named.scoop.handle.address;
+        assert.equal(normalise(values.scoop), normalise(scoopAt + 8 <= cut.length ? '{colour = 4, radius = 20}' : errorAt(scoopAt)),
+                     'what lies before the cut is read as before');
 
         const library = await valuesAt('library strings and vectors', 1);
         const begin = new DataView(library.stop.memory.buffer).getUint32(library.named.scoops.handle.address, true);
@@ -367,7 +356,12 @@ describe('memory and debugging information that are not to be trusted', () => {
     });
 
     test('a variable the linker left out is not read at the address it was given', async () => {
-        const {info, stop, named} = await valuesAt('more kinds', 1);
+        // Without the memory checks (which keep each global, to register
+        // it), the linker leaves out what the program never uses.
+        const p = PROGRAMS.find((x) => x.name === 'more kinds');
+        const {stops, info} = await runToStops(await buildForDebugging(p.files, {checks: false}), p.stops);
+        const stop = stops.get(p.stops[1]);
+        const named = Object.fromEntries(frameValues(info, stop.memory, stop.frames[0]).locals.map((n) => [n.name, n]));
         assert.equal(named.tally.value, '{static dropped = <optimized out>, n = 1}');
         const globals = globalValues(info, stop.memory, ['main.cpp']).map((n) => n.name);
         assert.ok(globals.includes('Registry::instance') && globals.includes('limit'));

@@ -94,9 +94,10 @@ function timed(run, times) {
 }
 
 async function frameFigures() {
-    const bytes = await buildForDebugging({'main.cpp': FRAME});
+    const compiled = await buildForDebugging({'main.cpp': FRAME});
+    const bytes = compiled.debug.bytes;
     const line = 'main.cpp:' + (FRAME.split('\n').findIndex((l) => l.trim() === 'probe();') + 1);
-    const {stops} = await runToStops(bytes, [line]);
+    const {stops} = await runToStops(compiled, [line]);
     const stop = stops.get(line);
     const info = readDebugInfo(bytes);
     const first = performance.now();

@@ -133,11 +133,15 @@ test('a breakpoint in a helper: the stop, its stack and values, steps, continue,
     await page.waitFor("(document.querySelector('.debugger-status')?.textContent ?? '').startsWith('Running')", SHORT_WAIT);
     await clickPicture(80, -80);
     await stoppedAt(at('add_scoop(x, y);'));
+    const answered = [];
     for (const [press, what] of [[F11, 'Scoop scoop = '], [F10, 'scoops.push_back'], [F11, 'DOVRA_draw_circle'],
                                  [F11, 'int most = 0;']]) {
+        const pressed = Date.now();
         await press();
         await stoppedAt(at(what), 'step');
+        answered.push(Date.now() - pressed);
     }
+    console.log(`# ${ROUTE}: a step's key to its stop shown in the panel: ${answered.join(', ')} ms`);
     assert.deepEqual(await frames(), [`widest at ${at('int most = 0;')}`, `add_scoop at ${at('DOVRA_draw_circle')}`,
                                       `main at ${at('add_scoop(x, y);')}`]);
     await cursorTo(lineOf(SCOOPS, 'add_scoop(x, y);'));
