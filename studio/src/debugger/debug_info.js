@@ -18,11 +18,12 @@ export const TAG = {
     unspecified_type: 0x3b, rvalue_reference: 0x42, atomic: 0x47,
 };
 
+// (`completes`: a definition's link to the declaration it completes.)
 export const AT = {
     location: 0x02, name: 0x03, byte_size: 0x0b, bit_offset: 0x0c, bit_size: 0x0d, stmt_list: 0x10, low_pc: 0x11,
     const_value: 0x1c, containing_type: 0x1d, upper_bound: 0x2f, abstract_origin: 0x31, artificial: 0x34, count: 0x37,
     data_member_location: 0x38, decl_file: 0x3a, decl_line: 0x3b, declaration: 0x3c, encoding: 0x3e, external: 0x3f,
-    frame_base: 0x40, specification: 0x47, type: 0x49, ranges: 0x55, data_bit_offset: 0x6b, enum_class: 0x6d,
+    frame_base: 0x40, completes: 0x47, type: 0x49, ranges: 0x55, data_bit_offset: 0x6b, enum_class: 0x6d,
 };
 
 // The size in bytes of a form whose values all have one size, or -1.
@@ -442,7 +443,7 @@ class DebugInfo {
     // declaration it completes or the function it is an instance of.
     origin(index) {
         for (let hops = 0; hops < 8 && index >= 0; hops++) {
-            const next = this.ref(index, AT.specification);
+            const next = this.ref(index, AT.completes);
             const other = next >= 0 ? next : this.ref(index, AT.abstract_origin);
             if (other < 0 || other === index) return index;
             index = other;
@@ -455,7 +456,7 @@ class DebugInfo {
         for (let hops = 0; hops < 8 && index >= 0; hops++) {
             const name = this.text(index, AT.name);
             if (name !== null) return name;
-            const next = this.ref(index, AT.specification);
+            const next = this.ref(index, AT.completes);
             index = next >= 0 ? next : this.ref(index, AT.abstract_origin);
         }
         return null;
