@@ -189,9 +189,23 @@ int main() {
     assert.deepEqual(await frames(), [`sum at ${file}:6`, `main at ${file}:13`]);
     const values = await rows();
     assert.ok(values.includes('i = 10') && values.includes('count = 10') && values.includes('total = 55'), values.join('\n'));
+    // The program's worker is kept to answer about the place (its parts opened).
+    assert.equal(await page.evaluate('window.studio.runner.debugged !== null && !window.studio.runner.running'), true);
+    await page.evaluate("document.querySelector('.debugger-variables .var-row[aria-expanded]')?.click()");
     // Only Stop acts; it puts the run away.
     assert.equal(await page.evaluate("[...document.querySelectorAll('.debugger-buttons button[aria-disabled=false]')].map((b) => b.textContent).join()"),
                  'Stop');
     await page.evaluate("[...document.querySelectorAll('.debugger button')].find((b) => b.textContent === 'Stop').click()");
     await page.waitFor("document.querySelector('.debugger-status').textContent === 'The program ended.'", SHORT_WAIT);
+    assert.equal(await page.evaluate('window.studio.runner.debugged'), null);
+
+    // A run built for the debugger that ends by itself lets its worker go.
+    await typeInto(page, 'int main() {\n    int answer = 42;\n    return answer - 42;\n}\n');
+    await page.evaluate('window.studio.editor.setBreakpoints({[window.studio.editor.active]: [3]})');
+    await page.evaluate("document.getElementById('run').click()");
+    await page.waitFor("/^Stopped at /.test(document.querySelector('.debugger-status')?.textContent ?? '')", LONG_WAIT);
+    assert.ok((await rows()).includes('answer = 42'));
+    await page.evaluate("document.querySelector('.debugger-continue').click()");
+    await page.waitFor("document.getElementById('status').textContent === 'The program ended.'", SHORT_WAIT);
+    assert.equal(await page.evaluate('window.studio.runner.debugged ?? null'), null);
 });

@@ -71,9 +71,10 @@ export class ProgramRunner {
         clearTimeout(run.closeTimer);
         this.program = null;
         run.commands?.close();
-        // A run built for the debugger keeps its worker, which still
-        // answers about the place where it stopped, until the next run.
-        if (run.debug) this.debugged = run;
+        // A run built for the debugger that stopped at a fault keeps its
+        // worker, which still answers about the place where it stopped,
+        // until the next run.
+        if (run.debug && result.trap) this.debugged = run;
         else run.worker.terminate();
         this.events.ended(result);
     }
