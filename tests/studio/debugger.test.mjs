@@ -8,6 +8,7 @@
 import assert from 'node:assert/strict';
 import {test} from 'node:test';
 import {debugRun, stopText, valueLines} from './debug_run.mjs';
+import {SUM_PAST_END} from './debugger_program.mjs';
 
 const HELPER = {
     'main.cpp': `#include <vector>
@@ -122,21 +123,7 @@ int main() {
 });
 
 test('a fault stops at its line with the variables there', async () => {
-    const files = {'main.cpp': `#include <cstdio>
-
-int sum(const int *values, int count) {
-    int total = 0;
-    for (int i = 0; i <= count; i++) {
-        total += values[i];
-    }
-    return total;
-}
-
-int main() {
-    int values[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    std::printf("%d\\n", sum(values, 10));
-}
-`};
+    const files = {'main.cpp': SUM_PAST_END};
     const run = await debugRun(files);
     assert.equal(run.stops.length, 1);
     const fault = run.stops[0];

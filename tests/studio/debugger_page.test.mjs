@@ -14,7 +14,7 @@
 import assert from 'node:assert/strict';
 import {after, before, test} from 'node:test';
 import {launch, serve} from '../web/devtools.mjs';
-import {SCOOPS, lineOf} from './debugger_program.mjs';
+import {SCOOPS, SUM_PAST_END, lineOf} from './debugger_program.mjs';
 import {LONG_WAIT, SHORT_WAIT, SITE, typeInto} from './support.mjs';
 
 const ROUTE = process.env.DOVRA_STUDIO_ROUTE || 'shared memory';
@@ -164,21 +164,7 @@ test('a breakpoint in a helper: the stop, its stack and values, steps, continue,
 });
 
 test('a fault offers a run in the debugger, which stops at its line with the index that was 10', async () => {
-    const source = `#include <cstdio>
-
-int sum(const int *values, int count) {
-    int total = 0;
-    for (int i = 0; i <= count; i++) {
-        total += values[i];
-    }
-    return total;
-}
-
-int main() {
-    int values[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    std::printf("%d\\n", sum(values, 10));
-}
-`;
+    const source = SUM_PAST_END;
     await typeInto(page, source);
     const file = await page.evaluate('window.studio.editor.active');
     await page.evaluate("document.getElementById('run').click()");

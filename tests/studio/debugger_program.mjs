@@ -1,6 +1,6 @@
-// The program the debugger's browser tests debug: scoops (a std::vector of
+// The programs the debugger's tests debug: scoops (a std::vector of
 // structs) added by clicks, a helper that reads them, an endless loop
-// started by a key.
+// started by a key; and a loop that reads past its array.
 export const SCOOPS = `#include "dovra/dovra.h"
 #include <vector>
 
@@ -49,3 +49,21 @@ int main() {
 `;
 // The number of the first line of `text` that holds `what`.
 export const lineOf = (text, what) => text.split('\n').findIndex((l) => l.includes(what)) + 1;
+
+// A program whose loop reads one past its array: the memory checks stop it
+// at the read, where `i` is 10.
+export const SUM_PAST_END = `#include <cstdio>
+
+int sum(const int *values, int count) {
+    int total = 0;
+    for (int i = 0; i <= count; i++) {
+        total += values[i];
+    }
+    return total;
+}
+
+int main() {
+    int values[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    std::printf("%d\\n", sum(values, 10));
+}
+`;

@@ -9,21 +9,9 @@
 // left out of the new program (its addresses no longer hold): the
 // debugger reads them from the program as linked, and `originalOffset`
 // leads a place in the new program back to it.
-import {readLineRows} from '../runtime/line_table.js';
+import {leb, readLineRows} from '../runtime/line_table.js';
 
 export const HOOK_EXPORT = 'dovra_debug_line';
-
-function leb(bytes, at) {
-    let value = 0;
-    let shift = 0;
-    for (;;) {
-        if (at >= bytes.length) throw new Error('past the end');
-        const byte = bytes[at++];
-        value += (byte & 0x7f) * 2 ** shift;
-        shift += 7;
-        if ((byte & 0x80) === 0) return {value, next: at};
-    }
-}
 
 function uleb(value) {
     const out = [];
