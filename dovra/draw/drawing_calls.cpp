@@ -1,6 +1,9 @@
 // The drawing calls: each repairs bad arguments with a warning in the log,
 // describes what it draws (in the log while logging is on, and in the list
-// of drawings a grader may ask for), and renders one record.
+// of drawings a grader may ask for), and renders one record. Each repair,
+// a formatted text cut short and the first drawing that lies wholly outside
+// the window are also told to a debugger (OutputDebugStringA, "DOVRA: "
+// and the words): the studio names the student's line of the call with them.
 #include "dovra/draw/drawing_calls.h"
 #include "dovra/dovra.h"
 #include "dovra/draw/drawing_list.h"
@@ -14,6 +17,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -26,9 +30,27 @@ int negate(int v) {
     return v == INT_MIN ? INT_MAX : -v;
 }
 
+// Tells a debugger `text` (one line, ending in a newline), after "DOVRA: ".
+void tell_debugger(const char *text) {
+    char line[FORMAT_BUFFER_SIZE + 16];
+    std::snprintf(line, sizeof line, "DOVRA: %s", text);
+    OutputDebugStringA(line);
+}
+
+// A repair's warning, in the log and to a debugger.
+void warn(const char *format, ...) {
+    char buffer[FORMAT_BUFFER_SIZE];
+    va_list args;
+    va_start(args, format);
+    format_bounded(buffer, format, args);
+    va_end(args);
+    DOVRA_log_printf("%s", buffer);
+    tell_debugger(buffer);
+}
+
 int repaired_width(int width) {
     if (width < 0) {
-        DOVRA_log_printf("Width of %d not possible, using width %d\n", width, negate(width));
+        warn("Width of %d not possible, using width %d\n", width, negate(width));
         width = negate(width);
     }
     return width;
@@ -53,23 +75,47 @@ void describe(const char *format, ...) {
     }
 }
 
+// The first drawing of the run that lies wholly outside the window, told
+// to a debugger with its description (`format` and the rest, as describe's).
+bool told_outside = false;
+void tell_outside(const char *format, ...) {
+    if (told_outside) {
+        return;
+    }
+    told_outside = true;
+    char description[FORMAT_BUFFER_SIZE];
+    va_list args;
+    va_start(args, format);
+    format_bounded(description, format, args);
+    va_end(args);
+    char line[FORMAT_BUFFER_SIZE + 64];
+    std::snprintf(line, sizeof line, "Drawn wholly outside the window: %s", description);
+    tell_debugger(line);
+}
+
+const char CIRCLE[] = "%s circle at (%d,%d), radius %d\n";
+const char TRIANGLE[] = "%s triangle at (%d,%d), (%d,%d), (%d,%d)\n";
+const char FILLED_RECTANGLE[] = "%s rectangle with bounding box (%d,%d) to (%d,%d), filled\n";
+const char RECTANGLE[] = "%s rectangle with bounding box (%d,%d) to (%d,%d) with line width %d\n";
+const char TEXT[] = "%s text at (%d,%d), \"%s\"\n";
+
 } // namespace
 
 int check_color(int color) {
     if (color >= 0 && color < PALETTE_SIZE) {
         return color;
     }
-    DOVRA_log_printf("Illegal color %d; using RED.\n", color);
+    warn("Illegal color %d; using RED.\n", color);
     return PALETTE_RED;
 }
 
 int draw_circle(int color, int x, int y, int radius) {
     color = check_color(color);
     if (radius < 0) {
-        DOVRA_log_printf("Radius of %d not possible, using radius %d\n", radius, negate(radius));
+        warn("Radius of %d not possible, using radius %d\n", radius, negate(radius));
         radius = negate(radius);
     }
-    describe("%s circle at (%d,%d), radius %d\n", palette_name(color), x, y, radius);
+    describe(CIRCLE, palette_name(color), x, y, radius);
     const DisplayRecord r{SHAPE_OVAL,
                           color,
                           0,
@@ -80,16 +126,20 @@ int draw_circle(int color, int x, int y, int radius) {
                           0,
                           0,
                           nullptr};
-    render_record(r);
+    if (!render_record(r)) {
+        tell_outside(CIRCLE, palette_name(color), x, y, radius);
+    }
     return 1;
 }
 
 int draw_triangle(int color, int x1, int y1, int x2, int y2, int x3, int y3, int width) {
     color = check_color(color);
     width = repaired_width(width);
-    describe("%s triangle at (%d,%d), (%d,%d), (%d,%d)\n", palette_name(color), x1, y1, x2, y2, x3,
-             y3);
-    render_record(DisplayRecord{SHAPE_TRIANGLE, color, width, x1, y1, x2, y2, x3, y3, nullptr});
+    describe(TRIANGLE, palette_name(color), x1, y1, x2, y2, x3, y3);
+    if (!render_record(
+            DisplayRecord{SHAPE_TRIANGLE, color, width, x1, y1, x2, y2, x3, y3, nullptr})) {
+        tell_outside(TRIANGLE, palette_name(color), x1, y1, x2, y2, x3, y3);
+    }
     return 1;
 }
 
@@ -103,30 +153,32 @@ int draw_rectangle(int color, int x1, int y1, int x2, int y2, int width) {
     color = check_color(color);
     width = repaired_width(width);
     if (width == 0) {
-        describe("%s rectangle with bounding box (%d,%d) to (%d,%d), filled\n", palette_name(color),
-                 x1, y1, x2, y2);
+        describe(FILLED_RECTANGLE, palette_name(color), x1, y1, x2, y2);
     } else {
-        describe("%s rectangle with bounding box (%d,%d) to (%d,%d) with line width %d\n",
-                 palette_name(color), x1, y1, x2, y2, width);
+        describe(RECTANGLE, palette_name(color), x1, y1, x2, y2, width);
     }
-    render_record(DisplayRecord{SHAPE_RECTANGLE, color, width, x1, y1, x2, y2, 0, 0, nullptr});
+    if (!render_record(
+            DisplayRecord{SHAPE_RECTANGLE, color, width, x1, y1, x2, y2, 0, 0, nullptr})) {
+        tell_outside(width == 0 ? FILLED_RECTANGLE : RECTANGLE, palette_name(color), x1, y1, x2, y2,
+                     width);
+    }
     return 1;
 }
 
 int draw_text(int color, int x, int y, int ptsize, const char *text) {
     if (ptsize < 0) {
-        DOVRA_log_printf("ptsize of %d not possible, using ptsize %d\n", ptsize, negate(ptsize));
+        warn("ptsize of %d not possible, using ptsize %d\n", ptsize, negate(ptsize));
         ptsize = negate(ptsize);
     }
     if (ptsize > 127) {
-        DOVRA_log_printf("ptsize of %d not possible, using ptsize %d\n", ptsize, 127);
+        warn("ptsize of %d not possible, using ptsize %d\n", ptsize, 127);
         ptsize = 127;
     }
     color = check_color(color);
     if (!text) {
         text = ""; // no text to draw: an empty one
     }
-    describe("%s text at (%d,%d), \"%s\"\n", palette_name(color), x, y, text);
+    describe(TEXT, palette_name(color), x, y, text);
     DisplayRecord r{SHAPE_TEXT, color, 0, x, y, ptsize, 0, 0, 0, nullptr};
     // The text travels in a movable block of its own, freed once drawn; a
     // block that cannot be had skips the drawing.
@@ -143,7 +195,9 @@ int draw_text(int color, int x, int y, int ptsize, const char *text) {
     std::memcpy(copy, text, length + 1);
     GlobalUnlock(block);
     r.text = block;
-    render_record(r);
+    if (!render_record(r)) {
+        tell_outside(TEXT, palette_name(color), x, y, text);
+    }
     GlobalFree(block);
     return 1;
 }
@@ -187,10 +241,23 @@ int DOVRA_draw_text(int color, int x, int y, int ptsize, const char *text) {
 int DOVRA_draw_printf(int color, int x, int y, int ptsize, const char *format, ...) {
     char buffer[FORMAT_BUFFER_SIZE];
     va_list args;
+    va_list again;
     va_start(args, format);
+    va_copy(again, args);
     const int count = format_bounded(buffer, format, args);
+    // A text as long as the buffer holds may have been cut: its whole
+    // length says (formatted again only then).
+    const int wanted =
+        count == FORMAT_BUFFER_SIZE - 1 ? std::vsnprintf(nullptr, 0, format, again) : 0;
+    va_end(again);
     va_end(args);
     package_running("DOVRA_draw_printf", NOTHING_DRAWN);
+    if (wanted > count) {
+        char line[128];
+        std::snprintf(line, sizeof line, "Text of %d characters cut to %d by DOVRA_draw_printf\n",
+                      wanted, count);
+        tell_debugger(line);
+    }
     draw_text(color, x, y, ptsize, buffer);
     return count;
 }

@@ -7,6 +7,7 @@
 #include "dovra/draw/text_encoding.h"
 #include "dovra/shell/handles.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,43 @@ int surface_x(int64_t x) {
 }
 int surface_y(int64_t y) {
     return saturate(origin_y - y);
+}
+
+// A box of surface pixels, right and bottom excluded, in 64 bits: the
+// transform of any int fits.
+struct Box {
+    int64_t left, top, right, bottom;
+};
+
+// Whether `box` misses the graphics window's client area, which shows the
+// surface from its top-left corner. Unknown (no window): it does not.
+bool outside_window(const Box &box) {
+    RECT client;
+    if (!graphics_window || !GetClientRect(graphics_window, &client)) {
+        return false;
+    }
+    return box.right <= client.left || box.left >= client.right || box.bottom <= client.top ||
+           box.top >= client.bottom;
+}
+
+// The pixels a shape may touch: its corners or points, widened by half its
+// pen and one pixel more for the rounding.
+Box shape_box(const DisplayRecord &r) {
+    Box box{origin_x + static_cast<int64_t>(r.x1), origin_y - static_cast<int64_t>(r.y1),
+            origin_x + static_cast<int64_t>(r.x2) + 1, origin_y - static_cast<int64_t>(r.y2) + 1};
+    if (r.kind == SHAPE_TRIANGLE) {
+        const int64_t xs[3] = {r.x1, r.x2, r.x3};
+        const int64_t ys[3] = {r.y1, r.y2, r.y3};
+        box = Box{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+        for (int i = 0; i < 3; i++) {
+            box.left = std::min(box.left, origin_x + xs[i]);
+            box.right = std::max(box.right, origin_x + xs[i] + 1);
+            box.top = std::min(box.top, origin_y - ys[i]);
+            box.bottom = std::max(box.bottom, origin_y - ys[i] + 1);
+        }
+    }
+    const int64_t margin = r.width / 2 + 1;
+    return Box{box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
 }
 
 void draw_shape(const DisplayRecord &r, COLORREF rgb) {
@@ -94,12 +132,20 @@ int bounded_count(size_t n) {
 
 // The anchor is the lower-left corner of the first line's cell; each newline
 // starts a line one cell height lower. Lines are measured and drawn in the
-// same units, bytes or UTF-16.
-template <typename Unit> void draw_lines(const DisplayRecord &r, const Unit *text, size_t n) {
+// same units, bytes or UTF-16. False when the text lies wholly outside the
+// window (its width taken as the whole text's on one line, which no line
+// exceeds); an empty text is never said to.
+template <typename Unit> bool draw_lines(const DisplayRecord &r, const Unit *text, size_t n) {
     SIZE extent{0, 0};
     measure_text(text, bounded_count(n), &extent);
     const int64_t line_height = extent.cy;
     const int x = surface_x(r.x1);
+    const int64_t newlines = std::count(text, text + n, static_cast<Unit>('\n'));
+    const int64_t left = origin_x + static_cast<int64_t>(r.x1);
+    const int64_t anchor = origin_y - static_cast<int64_t>(r.y1);
+    const bool shows =
+        n == 0 || !outside_window(Box{left - 1, anchor - line_height - 1, left + extent.cx + 1,
+                                      anchor + newlines * line_height + 1});
     int64_t line = -1;
     size_t position = 0;
     for (;;) {
@@ -115,12 +161,14 @@ template <typename Unit> void draw_lines(const DisplayRecord &r, const Unit *tex
         line++;
         position += count + 1;
     }
+    return shows;
 }
 
-void draw_text(const DisplayRecord &r, COLORREF rgb) {
+// False when the text lies wholly outside the window (draw_lines).
+bool draw_text(const DisplayRecord &r, COLORREF rgb) {
     const char *text = static_cast<const char *>(GlobalLock(r.text));
     if (!text) {
-        return; // no block, no text
+        return true; // no block, no text
     }
     SetTextColor(surface_dc, rgb);
     const int old_mode = GetBkMode(surface_dc);
@@ -131,20 +179,19 @@ void draw_text(const DisplayRecord &r, COLORREF rgb) {
     HGDIOBJ old_font = SelectObject(surface_dc, font);
     const size_t n = std::strlen(text);
     WideText wide;
-    if (unicode_text(text, n, &wide)) {
-        draw_lines(r, wide.data(), wide.size());
-    } else {
-        draw_lines(r, text, n);
-    }
+    const bool shows = unicode_text(text, n, &wide) ? draw_lines(r, wide.data(), wide.size())
+                                                    : draw_lines(r, text, n);
     GlobalUnlock(r.text);
     SetBkMode(surface_dc, old_mode);
     SelectObject(surface_dc, old_font);
     DeleteObject(font);
+    return shows;
 }
 
 } // namespace
 
-void render_record(const DisplayRecord &record) {
+bool render_record(const DisplayRecord &record) {
+    bool shows = true;
     // Before start-up there is no surface: nothing is painted.
     if (surface_dc) {
         const COLORREF rgb = palette_color(record.color);
@@ -153,6 +200,7 @@ void render_record(const DisplayRecord &record) {
         case SHAPE_RECTANGLE:
         case SHAPE_OVAL:
             draw_shape(record, rgb);
+            shows = !outside_window(shape_box(record));
             break;
         case SHAPE_LINE:
             draw_line(record, rgb);
@@ -161,13 +209,14 @@ void render_record(const DisplayRecord &record) {
             SetPixel(surface_dc, surface_x(record.x1), surface_y(record.y1), rgb);
             break;
         case SHAPE_TEXT:
-            draw_text(record, rgb);
+            shows = draw_text(record, rgb);
             break;
         default:
             break; // any other kind draws nothing
         }
     }
     surface_dirty = 1;
+    return shows;
 }
 
 void fill_background() {

@@ -87,10 +87,17 @@ struct Backend {
     void (*poll_idle)(bool has_deadline, uint32_t deadline);
     SIZE (*screen_size)();
     uint32_t (*now_ms)();
+    // A text the program gave OutputDebugStringA (NUL-terminated; valid
+    // only during the call), for whatever stands in for a debugger.
+    void (*debug_output)(const char *text);
 };
 
 // The backend in use: the headless one until open_program_backend chose.
 const Backend &platform_backend();
+
+// The backend chosen, or null while none is; unlike platform_backend(),
+// never opens one.
+const Backend *chosen_backend();
 
 // The one place that chooses a program's backend, called by the process
 // entry before the program's own: the replay backend when the environment

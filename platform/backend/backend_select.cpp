@@ -82,6 +82,10 @@ const Backend &platform_backend() {
     return active ? *active : headless_backend();
 }
 
+const Backend *chosen_backend() {
+    return active;
+}
+
 bool open_program_backend(const char *program, const Backend *const *display_backends) {
     // Messages start with the program's name and suggest commands as typed.
     const std::string path = program && *program ? program : "program";

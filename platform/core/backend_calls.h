@@ -66,4 +66,13 @@ inline SIZE backend_screen_size() {
     return entry ? entry() : SIZE{1024, 768};
 }
 
+// No backend chosen yet, or no entry: the text goes nowhere. A debug string
+// never opens a backend (a repair told before start-up must not open a display).
+inline void backend_debug_output(const char *text) {
+    const Backend *backend = chosen_backend();
+    if (backend && backend->debug_output) {
+        backend->debug_output(text);
+    }
+}
+
 } // namespace portable_win32

@@ -1,5 +1,6 @@
 // KERNEL declarations of the portable Win32 layer: movable global memory,
-// the tick count, the module handle and the thread's last error.
+// the tick count, the module handle, the thread's last error and the
+// debugger's output.
 #pragma once
 
 #include "platform/core/win32_types.h"
@@ -20,5 +21,6 @@ DWORD WINAPI GetTickCount(void);
 HMODULE WINAPI GetModuleHandleA(LPCSTR module_name);
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD error);
+void WINAPI OutputDebugStringA(LPCSTR text);
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line,
                    int show_command);

@@ -1,5 +1,5 @@
-// Hello, DOVRA: a red circle and a greeting; each click draws a small blue
-// circle where you click. Close the window (or press Ctrl+Q) to end.
+// Hello, DOVRA: a red circle and a greeting. It shows how to read where you
+// click: each click draws a small blue circle there. Close the window to end.
 #include "dovra/dovra.h"
 
 int main() {

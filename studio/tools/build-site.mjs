@@ -15,6 +15,8 @@ import * as esbuild from 'esbuild';
 import {zipSync} from 'fflate';
 import {LIBRARY_C_FLAGS, LIBRARY_CXX_FLAGS, LINK_FLAGS, clang} from '../src/compiler/clang.js';
 import {readTree} from './tree.mjs';
+import {apiHelp, apiPage} from './api-reference.mjs';
+import {copyFormatter, formatterDefine} from './formatter-files.mjs';
 
 const STUDIO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const ROOT = path.dirname(STUDIO);
@@ -146,8 +148,9 @@ if (!fs.existsSync(binaryen) || !fs.readFileSync(binaryen).equals(fs.readFileSyn
     fs.copyFileSync(path.join(modules, 'binaryen', 'index.js'), binaryen);
 }
 
-// 5. The examples: a hello program, the two examples, the cone builder
-// (its includes of "app/x.h" become "x.h": a project has no folders).
+// 5. The examples: a hello program (the first: a first visit opens it), the
+// first program of docs/api.md, the two examples, the cone builder (its
+// includes of "app/x.h" become "x.h": a project has no folders).
 function project(name, folder, files) {
     const texts = {};
     for (const file of files ?? fs.readdirSync(folder).filter((f) => /\.(cpp|h)$/.test(f)).sort()) {
@@ -157,6 +160,7 @@ function project(name, folder, files) {
 }
 fs.writeFileSync(path.join(out, 'examples.json'), JSON.stringify([
     project('Hello', path.join(STUDIO, 'examples'), ['hello.cpp']),
+    project('First program', path.join(ROOT, 'docs', 'examples'), ['first_program.cpp']),
     project('Bouncing ball', path.join(ROOT, 'examples', 'bouncing_ball')),
     project('Click shapes', path.join(ROOT, 'examples', 'click_shapes')),
     project('Cone builder', path.join(ROOT, 'app')),
@@ -186,7 +190,7 @@ const compiledAsFetched = {
     },
 };
 const common = {bundle: true, format: 'esm', target: 'es2022', minify: true, logLevel: 'warning',
-                external: ['node:*'], nodePaths: [modules], absWorkingDir: STUDIO};
+                external: ['node:*'], nodePaths: [modules], absWorkingDir: STUDIO, define: formatterDefine()};
 await esbuild.build({...common, entryPoints: {studio: 'src/page/main.js', program_worker: 'src/runtime/program_worker.js',
                                                    replay_worker: 'src/check/replay_worker.js'},
                      outdir: out, loader: {'.css': 'css'}});
@@ -195,6 +199,32 @@ await esbuild.build({...common, entryPoints: {compiler_worker: 'src/compiler/com
 await esbuild.build({...common, format: 'iife', entryPoints: {sw: 'src/offline/service_worker.js'}, outdir: out});
 for (const file of ['index.html', 'about.html']) {
     fs.copyFileSync(path.join(STUDIO, 'src', 'page', file), path.join(out, file));
+}
+
+// 6a. Format's formatter beside studio.js, fetched at the first Format
+// (not with the page: the service worker keeps it once it has come), and
+// its licences.
+copyFormatter(out);
+
+// 6b. The programmer's reference (docs/api.md) as the site's API page, and
+// the editor's help made from it and the package's header.
+{
+    const reference = fs.readFileSync(path.join(ROOT, 'docs', 'api.md'), 'utf8');
+    const header = fs.readFileSync(path.join(ROOT, 'dovra', 'dovra.h'), 'utf8');
+    fs.writeFileSync(path.join(out, 'api_help.json'), JSON.stringify(apiHelp(reference, header)));
+    fs.writeFileSync(path.join(out, 'api.html'), apiPage(reference));
+}
+
+// 6c. The About page's "Start here": the first program of docs/api.md, from
+// its one file, in the place the page keeps for it.
+{
+    const page = path.join(out, 'about.html');
+    const place = '<!-- first program -->';
+    const html = fs.readFileSync(page, 'utf8');
+    if (html.split(place).length !== 2) throw new Error(`build-site: about.html has no one ${place}`);
+    const program = fs.readFileSync(path.join(ROOT, 'docs', 'examples', 'first_program.cpp'), 'utf8')
+        .trimEnd().replace(/[&<>]/g, (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;'})[c]);
+    fs.writeFileSync(page, html.replace(place, () => program));
 }
 
 // 7. Every file of the site, for the service worker to keep for offline use
@@ -219,7 +249,7 @@ const contents = crypto.createHash('sha256');
 for (const f of files) if (f.path !== 'sw.js') contents.update(f.path).update(fs.readFileSync(path.join(out, f.path)));
 const version = contents.digest('hex').slice(0, 16);
 const worker = path.join(out, 'sw.js');
-const shell = ['./', 'index.html', 'about.html', 'studio.js', 'studio.css', 'program_worker.js', 'replay_worker.js',
+const shell = ['./', 'index.html', 'about.html', 'api.html', 'api_help.json', 'studio.js', 'studio.css', 'program_worker.js', 'replay_worker.js',
                'verdict.wasm',
                'examples.json', 'files.json', 'sdk.zip', 'fonts/LiberationSans-Regular.ttf',
                'fonts/LiberationMono-Regular.ttf', 'toolchain/compiler_worker.js'];

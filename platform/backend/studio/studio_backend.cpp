@@ -41,6 +41,9 @@ STUDIO_IMPORT(now_ms) double studio_now_ms();
 STUDIO_IMPORT(screen_width) int studio_screen_width();
 STUDIO_IMPORT(screen_height) int studio_screen_height();
 STUDIO_IMPORT(finished) void studio_finished(int exit_code);
+// A text given to OutputDebugStringA (the package tells its repairs so):
+// the runtime takes the calls that led here from the stack, to say where.
+STUDIO_IMPORT(debug_string) void studio_debug_string(const char *text);
 }
 
 namespace portable_win32 {
@@ -281,6 +284,7 @@ const Backend &studio_backend() {
         b.wait_input = wait_input;
         b.screen_size = screen_size;
         b.now_ms = clock_ms;
+        b.debug_output = studio_debug_string;
         return b;
     }();
     return table;

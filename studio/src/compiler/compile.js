@@ -5,9 +5,8 @@
 import {CXX_FLAGS, LINK_FLAGS, clang} from './clang.js';
 import {readDebugInfo} from '../debugger/debug_info.js';
 import {HOOK_EXPORT, instrument} from '../debugger/instrument.js';
+import {SDK, checkSource, matchPlainWords} from './check_source.js';
 
-// Where the package's headers and library lie in the compiler's files.
-const SDK = 'dovra-sdk';
 // Every build of a student's program: -O2, a line table (it changes no
 // instruction, and places what the program was doing), each function kept
 // as a frame of its own (so that a place names it: with
@@ -78,7 +77,10 @@ export const EXCEPTIONS_MESSAGE =
     'This program uses C++ exceptions (throw, try or catch), which programs in the studio cannot use: ' +
     'report a problem with a return value instead.';
 
-// Objects of sources compiled before, by their text.
+// Sources compiled before, by their text and flags: {object (null when it
+// did not compile), messages}, so that a source compiled again (a Run
+// after the check made while the student paused, or a Run of the same
+// code) costs nothing and says what it said the first time.
 const objects = new Map();
 const MAX_CACHED = 64;
 
@@ -125,42 +127,96 @@ function usesExceptions(output) {
 // through a promise), stops the build there when it says no (the result
 // then says `stopped`).
 // Returns {ok, wasm (bytes, when ok), output (all messages), diagnostics}.
-export async function compileProject(files, sdk, {checks = true, memoryChecks = checks, debug = false,
-                                                  proceed = () => true} = {}) {
-    const flags = [...PROGRAM_FLAGS, ...(checks ? CHECK_FLAGS : []), ...(checks && memoryChecks ? MEMORY_CHECK_FLAGS : []),
-                   ...(debug ? DEBUG_FLAGS : [])]
+// The compiler's flags for the student's sources of a build.
+function sourceFlags({checks, memoryChecks, debug}) {
+    return [...PROGRAM_FLAGS, ...(checks ? CHECK_FLAGS : []), ...(checks && memoryChecks ? MEMORY_CHECK_FLAGS : []),
+            ...(debug ? DEBUG_FLAGS : [])]
         .filter((f) => !debug || (f !== '-O2' && f !== '-gline-tables-only'));
+}
+// A Run's (and the check's while the student types).
+export const RUN_FLAGS = sourceFlags({checks: true, memoryChecks: true, debug: false});
+
+// Compiles each of the project's sources (or takes what an earlier
+// compile of the same text made): {ok, stopped, output, built ({object
+// name: bytes}), said (the sources whose compile printed something)}.
+async function compileSources(files, sdk, {checks, memoryChecks, debug, proceed}) {
+    const flags = sourceFlags({checks, memoryChecks, debug});
     const tree = {[SDK]: sdk};
     for (const [name, text] of Object.entries(files)) tree[name] = text;
     const sources = Object.keys(files).filter((n) => SOURCE.test(n)).sort();
-    if (!sources.length) {
-        return {ok: false, output: 'The project has no .cpp file to compile.', diagnostics: []};
-    }
     let output = '';
     let ok = true;
     const built = {};
+    const said = [];
     const headers = Object.keys(files).filter((n) => !SOURCE.test(n)).sort()
         .map((n) => n + '\n' + files[n]).join('\n');
     for (const source of sources) {
         // A source's object depends on its own text and on the project's headers.
         const key = checks + ' ' + memoryChecks + ' ' + debug + '\n' + source + '\n' + files[source] + '\n' + headers;
         const object = source.replace(SOURCE, '.o');
-        if (objects.has(key)) {
-            built[object] = objects.get(key);
-            continue;
+        let compiled = objects.get(key);
+        if (!compiled) {
+            if (!await proceed()) return {ok: false, stopped: true, output, built, said};
+            const result = await clang(['clang++', ...flags, '-I' + SDK + '/include', '-c', source,
+                                        '-o', object], tree);
+            compiled = {object: result.ok && result.files[object] ? result.files[object] : null, messages: result.messages};
+            if (objects.size >= MAX_CACHED) objects.delete(objects.keys().next().value);
+            objects.set(key, compiled);
         }
-        if (!await proceed()) return {ok: false, stopped: true, output, diagnostics: []};
-        const result = await clang(['clang++', ...flags, '-I' + SDK + '/include', '-c', source,
-                                    '-o', object], tree);
-        output += result.messages;
-        if (!result.ok || !result.files[object]) {
-            ok = false;
-            continue;
-        }
-        built[object] = result.files[object];
-        if (objects.size >= MAX_CACHED) objects.delete(objects.keys().next().value);
-        objects.set(key, built[object]);
+        output += compiled.messages;
+        if (compiled.messages.trim()) said.push(source);
+        if (compiled.object) built[object] = compiled.object;
+        else ok = false;
     }
+    return {ok, stopped: false, output, built, said};
+}
+
+// What the student sees of a compile's messages: each diagnostic with
+// its plain words where the compiler's diagnostic has them
+// (plain_words.js), read from a second look at the sources that printed
+// something (their diagnostics in the compiler's machine-readable form).
+async function diagnosticsOf(output, files, sdk, said, build) {
+    const diagnostics = parseDiagnostics(output);
+    if (!diagnostics.length || !said.length) return diagnostics;
+    const explained = [];
+    for (const source of said) explained.push(...await explain(files, sdk, source, sourceFlags(build)));
+    return matchPlainWords(diagnostics, explained);
+}
+
+// A source's diagnostics as the compiler identifies them (the same flags,
+// its machine-readable output), each with its plain words or null.
+const explanations = new Map();
+async function explain(files, sdk, source, flags) {
+    const key = flags.join(' ') + '\n' + JSON.stringify(files) + '\n' + source;
+    if (explanations.has(key)) return explanations.get(key);
+    const found = await checkSource(files, sdk, source, flags);
+    if (explanations.size >= MAX_CACHED) explanations.delete(explanations.keys().next().value);
+    explanations.set(key, found);
+    return found;
+}
+
+// The project checked as a Run would compile it, without linking, while
+// the student pauses: {ok, stopped, output, diagnostics}; what it
+// compiles is kept for the Run.
+export async function checkProject(files, sdk, {proceed = () => true} = {}) {
+    const build = {checks: true, memoryChecks: true, debug: false, proceed};
+    if (!Object.keys(files).some((n) => SOURCE.test(n))) return {ok: false, stopped: false, output: '', diagnostics: []};
+    const {ok, stopped, output, said} = await compileSources(files, sdk, build);
+    if (stopped) return {ok: false, stopped, output, diagnostics: []};
+    return {ok, stopped: false, output, diagnostics: await diagnosticsOf(output, files, sdk, said, build)};
+}
+
+export async function compileProject(files, sdk, {checks = true, memoryChecks = checks, debug = false,
+                                                  proceed = () => true} = {}) {
+    const build = {checks, memoryChecks, debug, proceed};
+    const sources = Object.keys(files).filter((n) => SOURCE.test(n)).sort();
+    if (!sources.length) {
+        return {ok: false, output: 'The project has no .cpp file to compile.', diagnostics: []};
+    }
+    const compiled = await compileSources(files, sdk, build);
+    const {built, said} = compiled;
+    let {ok, output} = compiled;
+    if (compiled.stopped) return {ok: false, stopped: true, output, diagnostics: []};
     if (ok) {
         // A program whose entry is WinMain takes main from the package's
         // entry point, which the C library's start refers to only weakly.
@@ -173,11 +229,12 @@ export async function compileProject(files, sdk, {checks = true, memoryChecks = 
                                  {...built, [SDK]: {lib: sdk.lib}});
         output += link.messages;
         ok = link.ok && !!link.files['program.wasm'];
-        if (ok && debug) return {ok, ...forDebugger(link.files['program.wasm'], files), output, diagnostics: parseDiagnostics(output)};
-        if (ok) return {ok, wasm: link.files['program.wasm'], output, diagnostics: parseDiagnostics(output)};
+        const diagnostics = await diagnosticsOf(output, files, sdk, said, build);
+        if (ok && debug) return {ok, ...forDebugger(link.files['program.wasm'], files), output, diagnostics};
+        if (ok) return {ok, wasm: link.files['program.wasm'], output, diagnostics};
     }
     if (usesExceptions(output)) output = EXCEPTIONS_MESSAGE + '\n' + output;
-    return {ok: false, output, diagnostics: parseDiagnostics(output)};
+    return {ok: false, output, diagnostics: await diagnosticsOf(output, files, sdk, said, build)};
 }
 
 // A program as linked for the debugger -> {wasm (able to stop at the

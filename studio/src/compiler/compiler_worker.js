@@ -19,7 +19,7 @@
 // first: the warm-up stops at its next step.
 import {unzipSync} from 'fflate';
 import {clang} from './clang.js';
-import {compileProject} from './compile.js';
+import {checkProject, compileProject} from './compile.js';
 import {unwindable} from './unwind.js';
 
 // The compiler's files, beside this worker, as its package fetches them.
@@ -138,8 +138,12 @@ function keepRun(files) {
 
 let loading = null;
 let warming = null;
-// Compiles asked for and not yet finished: the warm-up gives way to them.
+// Compiles asked for and not yet finished: the warm-up and the checks
+// give way to them; the last of them, to wait for.
 let asked = 0;
+let compiling = Promise.resolve();
+// The latest check asked for (an older one is no longer wanted).
+let latestCheck = null;
 let binaryen = null;
 
 // The warm-up, stopped before its next run of the compiler when a compile
@@ -181,8 +185,28 @@ onmessage = async ({data}) => {
             postMessage({type: 'loaded', ...await loading});
             warming ??= project.then((files) => files ? warmUp(files) : {ms: 0, files: [], steps: [], ok: false, stopped: false})
                 .then((figures) => postMessage({type: 'warmed', ...figures}));
+        } else if (data.type === 'check') {
+            // A check while the student pauses: after every compile asked
+            // for, stopped at its next step by a compile or a newer check;
+            // what it compiles is kept for the Run that follows.
+            latestCheck = data.id;
+            const wanted = () => asked === 0 && latestCheck === data.id;
+            if (!loading) {
+                postMessage({type: 'checked', id: data.id, stopped: true});
+                return;
+            }
+            await loading;
+            await warming;
+            while (asked > 0) await compiling.catch(() => {});
+            const started = performance.now();
+            const result = wanted() ? await checkProject(data.files, sdk, {proceed: wanted}) : {stopped: true};
+            postMessage({type: 'checked', id: data.id, ms: performance.now() - started, ...result});
         } else if (data.type === 'compile') {
             asked++;
+            let done;
+            compiling = new Promise((resolve) => {
+                done = resolve;
+            });
             try {
                 keepRun(data.files);
                 loading ??= load();
@@ -199,6 +223,7 @@ onmessage = async ({data}) => {
                             [result.wasm?.buffer, result.debug?.bytes.buffer].filter(Boolean));
             } finally {
                 asked--;
+                done();
             }
         }
     } catch (e) {

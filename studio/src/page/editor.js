@@ -12,6 +12,9 @@ import {EditorState, Prec} from '@codemirror/state';
 import {indentWithTab} from '@codemirror/commands';
 import {keymap} from '@codemirror/view';
 import {breakpointGutter, breakpointLines, breakpointsChanged, setBreakpointLines, setStopLine} from './breakpoint_gutter.js';
+import {editorHelp} from '../help/editor_help.js';
+import {codeColours} from './code_colours.js';
+import {formatKeymap, formatView} from '../format/format_command.js';
 
 export class Editor {
     // tabs: the element for the tab bar; host: the editor's element;
@@ -19,8 +22,12 @@ export class Editor {
     // onTabs(names, active) when the tabs change; `help`, the id of the
     // text that tells its keys; onBreakpoints(all) when the breakpoints
     // change (set or cleared by the student, moved or dropped by an edit,
-    // dropped with their file), `all` as breakpoints() gives them.
-    constructor({tabs, host, help, onChange, onRun, onNewFile, onRemoveFile, onBreakpoints = () => {}}) {
+    // dropped with their file), `all` as breakpoints() gives them;
+    // apiHelp() the package's help for completion, signature help and
+    // hover (help/api_help.js; null while it loads); onFormat() for
+    // Shift+Alt+F.
+    constructor({tabs, host, help, onChange, onRun, onNewFile, onRemoveFile, onBreakpoints = () => {},
+                 apiHelp = () => null, onFormat = () => {}}) {
         this.tabsElement = tabs;
         this.onChange = onChange;
         this.onNewFile = onNewFile;
@@ -38,9 +45,13 @@ export class Editor {
         this.extensions = [
             Prec.high(breakpointGutter({onToggle: (line, set) => this.say(
                 `Breakpoint ${set ? 'set' : 'removed'} at ${this.active}:${line}`)})),
-            basicSetup, cpp(), lintGutter(), EditorState.tabSize.of(4), indentUnit.of('    '),
-            EditorView.contentAttributes.of({'aria-label': 'Source code', ...(help ? {'aria-describedby': help} : {})}),
+            basicSetup, cpp(), codeColours, lintGutter(), EditorState.tabSize.of(4), indentUnit.of('    '),
+            editorHelp({help: apiHelp, files: () => this.files(), active: () => this.active, say: (text) => this.say(text)}),
+            // (tabindex: the text is reachable by Tab, which is what makes
+            // the scroller around a long program keyboard-reachable)
+            EditorView.contentAttributes.of({'aria-label': 'Source code', tabindex: '0', ...(help ? {'aria-describedby': help} : {})}),
             Prec.highest(keymap.of([{key: 'Mod-Enter', run: () => (onRun(), true)}])),
+            Prec.highest(formatKeymap(() => onFormat())),
             keymap.of([indentWithTab]),
             EditorView.updateListener.of((update) => {
                 if (update.docChanged && this.active && !this.updating) {
@@ -100,6 +111,20 @@ export class Editor {
         this.renderTabs();
         if (this.diagnostics) this.mark(this.diagnostics);
         this.reportBreakpoints();
+    }
+
+    // Lays out the file in front in the style `styleText` (a .clang-format
+    // file's text): one step to undo. Resolves to {changed}; rejects with
+    // the reason in one line (format/clang_format.js).
+    format(styleText) {
+        return formatView(this.view, this.active, styleText);
+    }
+
+    // Every file's text: {name: text}.
+    files() {
+        const all = {};
+        for (const name of this.states.keys()) all[name] = this.stateOf(name).doc.toString();
+        return all;
     }
 
     names() {
@@ -186,7 +211,8 @@ export class Editor {
             const line = doc.line(Math.min(Math.max(d.line, 1), doc.lines));
             const from = Math.min(line.from + Math.max(d.column - 1, 0), line.to);
             marks.push({from, to: Math.min(from + 1, line.to) > from ? from + 1 : from,
-                        severity: d.severity, message: d.message});
+                        severity: d.severity, message: d.plain ? `${d.message}\n${d.plain}` : d.message,
+                        renderMessage: () => diagnosticMessage(d)});
         }
         this.view.dispatch(setDiagnostics(this.view.state, marks));
     }
@@ -271,6 +297,20 @@ export class Editor {
     say(text) {
         this.said.textContent = this.said.textContent === text ? text + '\u00a0' : text;
     }
+}
+
+// A diagnostic as the editor's mark shows it: the compiler's words, then
+// the plain words of what to do where there are some.
+function diagnosticMessage(d) {
+    const box = document.createElement('div');
+    box.textContent = d.message;
+    if (d.plain) {
+        const plain = document.createElement('div');
+        plain.className = 'plain-words';
+        plain.textContent = d.plain;
+        box.append(plain);
+    }
+    return box;
 }
 
 // The one replacement that turns `from` into `to`: what lies between their

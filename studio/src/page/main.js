@@ -11,16 +11,21 @@ import {fileNameProblem, projectNameProblem, sameContents} from '../projects/pro
 import {decodeProject, encodeProject} from '../projects/share.js';
 import {openStore} from '../projects/store.js';
 import {addFiles, projectZip, submissionZip} from '../projects/zip.js';
+import {loadApiHelp} from '../help/api_help.js';
+import {LiveCheck} from '../help/live_check.js';
 import {AssignmentView} from './assignment_view.js';
 import {missingCapability} from './capabilities.js';
 import {checkProject} from './check_project.js';
 import {DebuggerLink} from './debugger_link.js';
 import {Editor} from './editor.js';
+import {formatInFront} from './format_action.js';
+import {showMessages as showCompilerMessages} from './messages_view.js';
 import {wireFileButtons} from './file_buttons.js';
 import {ensureIsolation} from './isolation.js';
 import {ProgramView} from './program_view.js';
 import {CLOSE_GRACE_MS} from './program_runner.js';
 import {Runner} from './runner.js';
+import {RunHintsView} from './run_hints_view.js';
 import './studio.css';
 import './program_view.css';
 
@@ -216,6 +221,7 @@ function openProject(project, {shared = false, note = null, assignment = null} =
                      breakpoints: project.breakpoints || {}};
     state.shared = shared;
     state.sharedAsOpened = shared ? copyOf(state.project) : null;
+    state.liveCheck?.cancel();
     notice('');
     showAssignment(assignment);
     if (!assignment && !shared) findAssignment(project.name);
@@ -506,26 +512,26 @@ function downloadSubmission() {
     }
 }
 
+function format() {
+    if (!state.project) return;
+    formatInFront({project: state.project, editor: state.editor, say: status, kept: (files) => {
+        state.project.files = files;
+        projectChanged();
+    }});
+}
+
 // --- Compiling and running.
 
 function showMessages(output, diagnostics) {
-    const box = $('messages');
-    box.textContent = '';
-    for (const line of output.split('\n')) {
-        if (!line) continue;
-        const m = /^([^:\s][^:]*):(\d+):(\d+): (error|warning|note|fatal error): /.exec(line);
-        const row = document.createElement(m ? 'button' : 'div');
-        row.className = 'message' + (m ? ' ' + m[4].replace(' ', '-') : '');
-        row.textContent = line;
-        if (m) row.onclick = () => state.editor.goTo(m[1], +m[2], +m[3]);
-        box.appendChild(row);
-    }
+    showCompilerMessages($('messages'), output, diagnostics, (file, line, column) => state.editor.goTo(file, line, column));
     state.editor.mark(diagnostics);
 }
 
 async function run() {
     if (!state.runner || state.compiling) return;
     stop(false);
+    state.hints?.clear();
+    state.liveCheck?.cancel();
     state.runStarted = performance.now();
     state.firstFrameMs = null;
     state.graphicsId = null;
@@ -549,6 +555,7 @@ async function run() {
         state.compiling = false;
         $('run').removeAttribute('aria-disabled');
     }
+    if (compiled.type === 'failed' || !compiled.ok) state.view.outdated();
     if (compiled.type === 'failed') {
         status('The compiler failed: ' + compiled.message, 'error');
         return;
@@ -727,11 +734,16 @@ async function start() {
     // Not isolated, programs wait another way (capabilities.js).
     await ensureIsolation({latestAddress: () => tabRecord()?.address});
     const problem = missingCapability();
+    loadApiHelp().then((help) => {
+        state.apiHelp = help;
+    });
     state.editor = new Editor({
         tabs: $('tabs'), host: $('editor'), help: 'keys-help', onRun: run, onNewFile: newFile, onRemoveFile: removeFile,
+        apiHelp: () => state.apiHelp, onFormat: format,
         onChange: (name, text) => {
             state.project.files[name] = text;
             projectChanged();
+            state.liveCheck?.changed({...state.project.files});
         },
         onBreakpoints: (all) => {
             if (!state.project) return;
@@ -771,11 +783,13 @@ async function start() {
     });
     state.view = new ProgramView($('program'), (record) => state.runner && state.runner.send(record),
                                  {others: $('program-others')});
+    state.hints = new RunHintsView($('program'), {onPlace: ({file, line}) => state.editor.goTo(file, line, 1)});
     $('run').onclick = run;
     // Whether the picture is described is the student's choice, kept in this browser.
     $('describe').checked = localStorage.getItem('dovra-describe') === 'on';
     $('describe').onchange = () => localStorage.setItem('dovra-describe', $('describe').checked ? 'on' : 'off');
     $('stop').onclick = () => stop(true);
+    $('format').onclick = format;
     $('projects').onchange = (e) => chooseProject(e.target.value);
     $('rename').onclick = renameProject;
     $('delete').onclick = deleteProject;
@@ -883,6 +897,7 @@ async function start() {
         call: programCall,
         output: programOutput,
         drawings: pictureWords,
+        hint: (hint) => state.hints.add(hint),
         script: (bytes) => {
             state.project.script = new TextDecoder('windows-1252').decode(bytes);
             projectChanged();
@@ -892,6 +907,11 @@ async function start() {
     });
     state.debugger = new DebuggerLink({host: $('debugger'), editor: state.editor, runner: state.runner,
                                        onStop: () => stop(true)});
+    state.liveCheck = new LiveCheck({check: (files) => state.runner.check(files), mark: (found) => state.editor.mark(found),
+                                     onChecked: (answer) => {
+                                         state.lastCheckMs = answer.ms;
+                                         state.lastCheckAt = Date.now();
+                                     }});
     state.fontsReady = fonts;
     state.fonts = Object.fromEntries(await fonts);
     // Leaving the page keeps the project as it stands (a recording's lines too).

@@ -18,7 +18,8 @@ const CLOSE = 4; // the layer's close-box input (BackendInput::Kind)
 export const CLOSE_GRACE_MS = 250;
 
 export class ProgramRunner {
-    // events: call(name, args), output(stream, line), script(bytes), ended(result)
+    // events: call(name, args), output(stream, line), script(bytes), ended(result);
+    // with hint(hint), the runs' hints (runtime/run_hints.js) as they come
     constructor(events, workerUrl = new URL('program_worker.js', document.baseURI)) {
         this.events = events;
         this.workerUrl = workerUrl;
@@ -56,6 +57,7 @@ export class ProgramRunner {
             else if (data.type === 'output') this.events.output?.(data.stream, data.line);
             else if (data.type === 'script') this.events.script?.(data.bytes);
             else if (data.type === 'drawings') this.events.drawings?.(data.text);
+            else if (data.type === 'hint') this.events.hint?.(data);
             else if (data.type === 'debug') this.events.debug?.(data);
             else if (data.type === 'ended') this.end(run, data.result);
         };
@@ -63,7 +65,7 @@ export class ProgramRunner {
             if (this.program === run) this.end(run, {trap: 'the program could not run: ' + e.message});
         };
         worker.postMessage({type: 'run', wasm, fonts, script, files, env, input: buffer, mirror,
-                            unwound: this.route === WAIT_UNWOUND, describe,
+                            unwound: this.route === WAIT_UNWOUND, describe, hints: !!this.events.hint,
                             debug: debug && {...debug, commands}});
     }
 

@@ -318,6 +318,20 @@ export class ProgramView {
         this.status.hidden = !message;
     }
 
+    // A new Run that could not start (its compile failed): the last run's
+    // pictures stay, marked as that run's (studio.css dims them), with its
+    // menus and input stopped and `message` under them. Nothing without
+    // pictures.
+    outdated(message = 'This picture is from the last run: the program is not running.') {
+        if (!this.windows.size) return;
+        this.ended(message);
+        this.container.classList.add('dovra-outdated');
+        this.others?.classList.add('dovra-outdated');
+        for (const w of this.windows.values()) {
+            for (const entry of w.menus) entry.button.setAttribute('aria-disabled', 'true');
+        }
+    }
+
     // Every window gone, ready for a new run.
     clear() {
         this.closeMenu();
@@ -325,8 +339,8 @@ export class ProgramView {
         this.isEnded = false;
         this.keysDown.clear();
         this.focusWanted = null;
-        this.container.classList.remove('dovra-ended');
-        this.others?.classList.remove('dovra-ended');
+        this.container.classList.remove('dovra-ended', 'dovra-outdated');
+        this.others?.classList.remove('dovra-ended', 'dovra-outdated');
         this.status.textContent = '';
         this.status.hidden = true;
     }

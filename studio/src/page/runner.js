@@ -38,6 +38,7 @@ export class Runner extends ProgramRunner {
         this.loadParts = null;
         this.warmUp = null;
         this.pending = new Map();
+        this.checks = new Map();
         this.nextId = 1;
         this.compiler.onmessage = ({data}) => this.fromCompiler(data);
         // A compiler worker that fails outside a compile's own handling
@@ -46,8 +47,9 @@ export class Runner extends ProgramRunner {
         this.compiler.onerror = (event) => {
             event.preventDefault();
             const message = 'the compiler stopped: ' + (event.message || 'its worker failed') + '; press Run again';
-            for (const [id, resolve] of this.pending) resolve({type: 'failed', id, message});
+            for (const [id, resolve] of [...this.pending, ...this.checks]) resolve({type: 'failed', id, message});
             this.pending.clear();
+            this.checks.clear();
         };
         // What the worker said before: heard once the page has its Runner.
         queueMicrotask(() => started.heard.forEach((data) => this.fromCompiler(data)));
@@ -62,12 +64,27 @@ export class Runner extends ProgramRunner {
         } else if (data.type === 'warmed') {
             const {type, ...figures} = data;
             this.warmUp = figures;
+        } else if (data.type === 'checked' || (data.type === 'failed' && this.checks.has(data.id))) {
+            const resolve = this.checks.get(data.id);
+            this.checks.delete(data.id);
+            resolve?.(data);
         } else if (data.type === 'compiled' || data.type === 'failed') {
             const resolve = this.pending.get(data.id);
             this.pending.delete(data.id);
             if (resolve) resolve(data);
             else if (data.type === 'failed') this.events.loaded(null, data.message);
         }
+    }
+
+    // Checks `files` as a Run would compile them, after any compile asked
+    // for (compiler_worker.js): {type: 'checked', ok, stopped, output,
+    // diagnostics}, or {type: 'failed', message}.
+    check(files) {
+        const id = this.nextId++;
+        return new Promise((resolve) => {
+            this.checks.set(id, resolve);
+            this.compiler.postMessage({type: 'check', id, files});
+        });
     }
 
     // Compiles `files`; the program is made unwindable when this page's

@@ -8,6 +8,8 @@ export const MAX_NAME_LENGTH = 100;
 export const MAX_FILE_NAME_LENGTH = 100;
 export const MAX_PROJECT_BYTES = 2 * 1024 * 1024;
 export const SOURCE_EXTENSIONS = ['.cpp', '.h', '.hpp', '.cc'];
+// The project's code style, as clang-format reads it (Format adds it).
+export const STYLE_FILE = '.clang-format';
 // The extensions a compiler builds; the others are headers.
 export const COMPILED_EXTENSIONS = ['.cpp', '.cc'];
 
@@ -61,6 +63,7 @@ export function fileNameProblem(name) {
     if (name.length > MAX_FILE_NAME_LENGTH) {
         return `The file name ${shown} is too long: at most ${MAX_FILE_NAME_LENGTH} characters.`;
     }
+    if (name === STYLE_FILE) return null;
     if (name.includes('/') || name.includes('\\')) {
         return `${shown} cannot be a file name: a project has no folders, so names cannot contain / or \\.`;
     }

@@ -3,7 +3,7 @@
 // against an installed DOVRA and a README.txt that says how.
 
 import { strToU8, zipSync } from 'fflate';
-import { COMPILED_EXTENSIONS, checkProject, sortedFiles } from './project.js';
+import { COMPILED_EXTENSIONS, STYLE_FILE, checkProject, sortedFiles } from './project.js';
 
 // Uploading files into a project is the other way files cross the studio's
 // edge; it lives in upload.js and is offered here too.
@@ -124,6 +124,7 @@ export function submissionZip(project) {
         throw new Error(`The project "${project.name}" has no .cpp file to submit.`);
     }
     const entries = {};
-    for (const [name, text] of sortedFiles(project)) entries[name] = strToU8(text);
+    // (the code's style is the student's own, not part of what is graded)
+    for (const [name, text] of sortedFiles(project)) if (name !== STYLE_FILE) entries[name] = strToU8(text);
     return zipSync(entries, { level: 9 });
 }

@@ -9,7 +9,7 @@
 // library inlined into the student's function (a vector's at() or []) lies
 // in the library's headers: the calls inlined lead out of it to the line
 // of the student's own that called it.
-import {readLineTable} from './line_table.js';
+import {leb as lebAt, readLineTable, sections} from './line_table.js';
 
 // Frames a stack trace keeps; the engines keep about ten unless asked.
 export const STACK_FRAMES = 100;
@@ -17,13 +17,15 @@ export const STACK_FRAMES = 100;
 // allocator and the C++ library's templates and reach the student's line.
 export const STORY_FRAMES = 16;
 
-// The function names of the module's "name" section, by function index.
-function functionNames(bytes) {
+// The function names of the module's "name" section, by function index
+// (read from the bytes: no module is compiled for them).
+export function functionNames(bytes) {
     const names = new Map();
     try {
-        const custom = WebAssembly.Module.customSections(new WebAssembly.Module(bytes), 'name')[0];
+        const custom = sections(bytes).find((s) => s.id === 0 && s.name === 'name');
         if (!custom) return names;
-        const data = new Uint8Array(custom);
+        const nameLength = lebAt(bytes, custom.start);
+        const data = bytes.subarray(nameLength.next + nameLength.value, custom.end);
         let at = 0;
         const leb = () => {
             let value = 0;
@@ -89,16 +91,30 @@ export function wasmFrames(stack) {
 
 // A file's name as the project has it: the compiler writes a header
 // included from beside a source as "./shapes.h".
-const fileName = (file) => file.replace(/^(\.\/)+/, '');
+export const fileName = (file) => file.replace(/^(\.\/)+/, '');
 // A project's files have no folders: a place in a folder is not the student's.
-const isStudents = (file) => !!file && !fileName(file).includes('/');
+export const isStudents = (file) => !!file && !fileName(file).includes('/');
 
 // The student's frames of a stack trace: [{function, file, line, column}].
 export function studentPlaces(bytes, stack) {
-    const frames = wasmFrames(stack);
-    if (!bytes || frames.length === 0) return [];
-    const table = readLineTable(bytes);
-    const names = functionNames(bytes);
+    return studentPlacer(bytes)(stack);
+}
+
+// studentPlaces for many stack traces of one program: its line table and
+// names are read once, at the first trace that has wasm frames.
+export function studentPlacer(bytes) {
+    let table = null;
+    let names = null;
+    return (stack) => {
+        const frames = wasmFrames(stack);
+        if (!bytes || frames.length === 0) return [];
+        table ??= readLineTable(bytes);
+        names ??= functionNames(bytes);
+        return placesOf(frames, table, names);
+    };
+}
+
+function placesOf(frames, table, names) {
     const places = [];
     for (const frame of frames) {
         const name = names.get(frame.index);

@@ -16,6 +16,7 @@
 import {ConsoleStdout, Directory, File, OpenFile, PreopenDirectory, WASI, WASIProcExit} from '@bjorn3/browser_wasi_shim';
 import {STACK_FRAMES, STORY_FRAMES, busyReport, faultReport} from './fault_report.js';
 import {RECORD_INTS} from './input_queue.js';
+import {RunHints, stackHere} from './run_hints.js';
 import {WHY_WAITED} from '../debugger/session.js';
 
 export const SCRIPT_NAME = 'DOVRA.SCR';
@@ -100,7 +101,8 @@ export function describeTrap(error) {
 // names files at the root the program may write (a replay's list of
 // drawings): `onKept(name, bytes)` hears of each write, and the result's
 // `files` hands back each. `onWait(timeoutMs)` hears of each wait of the
-// program, before it waits.
+// program, before it waits. With `onHint(hint)`, the run's hints
+// (run_hints.js) are handed on as they come, the last before it ends.
 export function runProgram(options) {
     const run = setUp(options);
     const instance = new WebAssembly.Instance(options.module, run.imports);
@@ -191,7 +193,7 @@ export async function runProgramUnwound(options) {
 // A program's file system, WASI and imports, and how its run ends.
 function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, files = {}, input, page,
                 onOutput = () => {}, onScript = () => {}, takeLoaded = () => null, keep = [], onKept = () => {},
-                onWait = () => {}, shouldStop = () => null, debug = null}) {
+                onWait = () => {}, shouldStop = () => null, debug = null, onHint = null}) {
     const fontFiles = new Directory(
         Object.entries(fonts).map(([name, bytes]) => [name, new File(bytes, {readonly: true})]));
     const scriptFile = new WatchedFile(script || new Uint8Array(0), (data) => onScript(data), takeLoaded);
@@ -233,7 +235,10 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
     const latin1 = (raw) => String.fromCharCode(...raw);
     const record = new Int32Array(RECORD_INTS);
     const studio = {
-        create_window: (id, title, w, h) => page.createWindow(id, latin1(cString(title)), w, h),
+        create_window: (id, title, w, h) => {
+            hints?.windowMade();
+            page.createWindow(id, latin1(cString(title)), w, h);
+        },
         show_window: (id, visible) => page.showWindow(id, visible !== 0),
         resize_window: (id, w, h) => page.resizeWindow(id, w, h),
         destroy_window: (id) => page.destroyWindow(id),
@@ -243,12 +248,13 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
         },
         set_menu: (id, json) => page.setMenu(id, new TextDecoder().decode(cString(json))),
         next_input: (at) => {
+            hints?.lookedForInput();
             if (!input || !input.take(record)) return 0;
             new Int32Array(memory.buffer, at, RECORD_INTS).set(record);
             return 1;
         },
         wait: (timeoutMs) => {
-            onWait(timeoutMs);
+            waited(timeoutMs);
             if (input) input.wait(timeoutMs);
             // A pause asked while it waited stops it at the student's line that waits.
             debug?.session.stopBlocking(WHY_WAITED, debug.commands, showPicture);
@@ -287,12 +293,21 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
         },
         // A program built for the debugger asks at its statements whether
         // to stop there (debug_stops.cpp); here where the worker may block.
-        debug_stop: (why) => debug?.session.stopBlocking(why, debug.commands, showPicture),
-        // The student's code asks whether to stop, and stops (busy_stop.cpp).
-        should_stop: () => ((stop.why = shouldStop() || null) ? 1 : 0),
+        debug_stop: (why) => {
+            hints?.alive();
+            return debug?.session.stopBlocking(why, debug.commands, showPicture);
+        },
+        // The student's code asks whether to stop, and stops (busy_stop.cpp);
+        // a program busy too long without waiting hears why it shows nothing.
+        should_stop: () => {
+            hints?.busyCheck(stackHere);
+            return (stop.why = shouldStop() || null) ? 1 : 0;
+        },
         stopped_here: () => {
             stop.stack = original(new Error().stack);
         },
+        // OutputDebugStringA: the package tells its repairs so (run_hints.js).
+        debug_string: (at) => hints?.debugString(new TextDecoder().decode(cString(at)), stackHere),
     };
     let finished = false;
     let check = null;
@@ -315,6 +330,12 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
     // A program built for the debugger: the places in its stack traces led
     // back to the program as linked, whose line table `wasmBytes` is.
     const original = (stack) => (debug ? debug.originalStack(stack) : stack);
+    const hints = onHint ? new RunHints({bytes: wasmBytes, post: onHint, original}) : null;
+    // Each wait of the program, in whichever way it waits.
+    const waited = (timeoutMs) => {
+        hints?.waited();
+        onWait(timeoutMs);
+    };
     const kept = (ended) => {
         if (!keep.length) return ended;
         const found = {};
@@ -322,6 +343,7 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
         return {...ended, files: found};
     };
     const failed = (e) => {
+        hints?.ended(null);
         if (stop.stack !== null && e instanceof WebAssembly.RuntimeError) {
             return kept({stopped: stop.why, busy: busyReport({bytes: wasmBytes, stack: stop.stack})});
         }
@@ -354,6 +376,7 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
             // Ended through exit() without the layer's finish (a replay
             // stopped by a line it cannot play): its last pictures stay.
             if (!finished) instance.exports.dovra_studio_ended?.();
+            hints?.ended(exitCode);
             return kept({exitCode});
         };
         const after = () => {
@@ -376,6 +399,10 @@ function setUp({wasmBytes = null, args = ['program'], env = [], fonts, script, f
     };
     // Where the program waits as a promise: what it waits for at a
     // debugger's question (a promise), or null to go on at once.
-    const stopLater = (why) => debug?.session.stopLater(why, showPicture) ?? null;
-    return {wasi, imports: {wasi_snapshot_preview1: wasi.wasiImport, dovra_studio: studio}, finish, onWait, stopLater};
+    const stopLater = (why) => {
+        hints?.alive();
+        return debug?.session.stopLater(why, showPicture) ?? null;
+    };
+    return {wasi, imports: {wasi_snapshot_preview1: wasi.wasiImport, dovra_studio: studio}, finish, onWait: waited,
+            stopLater};
 }

@@ -74,6 +74,8 @@ onmessage = async ({data}) => {
                 postMessage({type: 'script', bytes: bytes.slice()});
             },
             takeLoaded: () => (messages ? messages.takeLoaded() : mirror?.takeLoaded() ?? null),
+            // What the page should hear of the run beside its picture (run_hints.js).
+            onHint: data.hints ? (hint) => postMessage(hint) : null,
         };
         if (data.describe) {
             Object.assign(options, {

@@ -21,6 +21,11 @@ test('a submission holds the source files alone, at the zip\'s root', () => {
     const project = { name: 'Traffic light', files: { 'main.cpp': 'int main() {}\n', 'lamp.h': '// é\n' },
                       script: 'DOVRA_KBD(113);\r\n' };
     assert.deepEqual(unzipText(submissionZip(project)), project.files);
+    // The code's style (Format's .clang-format) is the project's, and goes into its own zip only.
+    const styled = { ...project, files: { ...project.files, '.clang-format': 'IndentWidth: 4\n' } };
+    assert.deepEqual(unzipText(submissionZip(styled)), project.files);
+    assert.equal(unzipText(projectZip(styled))['Traffic light/.clang-format'], 'IndentWidth: 4\n');
+    assert.doesNotMatch(unzipText(projectZip(styled))['Traffic light/CMakeLists.txt'], /clang-format/);
     assert.throws(() => submissionZip({ name: 'p', files: { 'a.h': '' }, script: '' }), /no \.cpp file to submit/);
 });
 
