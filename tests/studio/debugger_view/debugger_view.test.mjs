@@ -34,7 +34,10 @@ let site, server, browser, page;
 
 before(async () => {
     site = fs.mkdtempSync(path.join(os.tmpdir(), 'dovra-debugger-test-'));
+    // (as the site is bundled: Node's own modules, which a module loads
+    // only in Node, left out)
     execFileSync(ESBUILD, [path.join(HERE, 'fake_engine.js'), '--bundle', '--format=esm', '--log-level=warning',
+                           '--external:node:*',
                            `--outfile=${path.join(site, 'fake_engine.js')}`]);
     fs.copyFileSync(path.join(HERE, 'page.html'), path.join(site, 'index.html'));
     fs.copyFileSync(path.join(ROOT, 'studio/src/page/studio.css'), path.join(site, 'studio.css'));
