@@ -47,7 +47,7 @@ function tables(markdown) {
 }
 
 // The calls of the header: {name: {returns, params: [{type, name}], variadic}}.
-function declarations(header) {
+export function declarations(header) {
     const calls = {};
     const text = header.replace(/\/\/.*$/gm, '').replace(/\s+/g, ' ');
     for (const m of text.matchAll(/\b(int|void)\s+(DOVRA_\w+)\s*\(([^)]*)\)/g)) {

@@ -81,7 +81,6 @@ test('a package call completed, its arguments explained as they are typed, its h
     assert.match(api, /<h(\d) id="drawing">Drawing<\/h\1>/);
 
     // Hovering a constant.
-    await page.send('Input.insertText', {text: ''});
     await page.evaluate(`(() => { const v = window.studio.editor.view;
         v.dispatch({changes: {from: v.state.doc.line(5).to, insert: '\\n    int kind = DOVRA_MOUSE;'}}); })()`);
     const box = JSON.parse(await page.evaluate(`(() => { const v = window.studio.editor.view;

@@ -12,6 +12,7 @@ import {RUN_FLAGS, parseDiagnostics} from '../../studio/src/compiler/compile.js'
 import {checkArgs, checkSource, matchPlainWords, withPlainWords} from '../../studio/src/compiler/check_source.js';
 import {CLANG_VERSION, DOVRA_CALLS, PLAIN_RULE_IDS, plainWords} from '../../studio/src/compiler/plain_words.js';
 import {SARIF_FLAGS, parseSarif, readSarif} from '../../studio/src/compiler/sarif.js';
+import {declarations} from '../../studio/tools/api-reference.mjs';
 import {PLAIN_WORDS_PROGRAMS} from './plain_words_programs.mjs';
 import {loadSdk} from './support.mjs';
 
@@ -72,10 +73,8 @@ test('the compiler is the one whose message numbers the table holds', async () =
 test('the package\'s calls take the values dovra.h names', () => {
     const header = Buffer.from(sdk.include.dovra['dovra.h']).toString('utf8');
     const declared = {};
-    for (const m of header.matchAll(/^int (DOVRA_\w+)\(([^)]*)\)/gm)) {
-        const params = m[2].trim() === 'void' ? [] : m[2].split(',').map((p) => p.trim());
-        const more = params[params.length - 1] === '...';
-        declared[m[1]] = {params: params.filter((p) => p !== '...').map((p) => /(\w+)$/.exec(p)[1]), ...(more ? {more} : {})};
+    for (const [name, call] of Object.entries(declarations(header))) {
+        declared[name] = {params: call.params.map((p) => p.name), ...(call.variadic ? {more: true} : {})};
     }
     assert.deepEqual(DOVRA_CALLS, declared);
 });

@@ -5,7 +5,7 @@
 // Escape hides it until the cursor leaves the call.
 import {StateEffect, StateField} from '@codemirror/state';
 import {EditorView, keymap, showTooltip} from '@codemirror/view';
-import {helpElement, helpText} from './api_help.js';
+import {helpElement, signatureElement} from './api_help.js';
 import {projectNames} from './project_names.js';
 
 // How far back the call's opening bracket is looked for.
@@ -42,8 +42,6 @@ export function callAt(text, pos) {
             stack.pop();
         } else if (c === ',' && stack.length) {
             stack[stack.length - 1].commas++;
-        } else if (c === ';' && stack.length && stack[stack.length - 1].char === '{') {
-            // a statement ended: the brackets before it are done
         }
         i++;
     }
@@ -86,49 +84,33 @@ export function signatureHelp({help, files, active}) {
                 create: () => {
                     const dom = document.createElement('div');
                     dom.className = 'cm-signature-help';
-                    dom.append(about.element);
+                    dom.append(about);
                     return {dom};
                 },
             };
         }),
     });
-    // What the help says of a call: the package's, else the student's own.
+    // The help on a call, as an element: the package's, else the student's own.
     function describe(call, state) {
         const api = help();
         const found = api?.lookUp(call.name);
         if (found?.kind === 'call') {
-            return {element: helpElement(api, found, call.index), text: helpText(api, found, call.index)};
+            return helpElement(api, found, call.index);
         }
         const own = projectNames(files(), active(), state, call.open)
             .find((d) => d.name === call.name && (d.kind === 'function' || d.kind === 'method'));
         if (!own) return null;
         const box = document.createElement('div');
         box.className = 'help';
-        const signature = document.createElement('div');
-        signature.className = 'help-signature';
-        const params = own.params ?? [];
+        const params = (own.params ?? []).map((p) => `${p.type} ${p.name}`.trim());
         const head = own.detail.slice(0, own.detail.indexOf('(') + 1);
-        signature.append(head);
-        params.forEach((p, i) => {
-            if (i) signature.append(', ');
-            const text = `${p.type} ${p.name}`.trim();
-            if (i === call.index) {
-                const strong = document.createElement('strong');
-                strong.className = 'help-current';
-                strong.textContent = text;
-                signature.append(strong);
-            } else {
-                signature.append(text);
-            }
-        });
-        signature.append(')');
-        box.append(signature);
+        box.append(signatureElement({signature: `${head}${params.join(', ')})`, params, variadic: false}, call.index));
         if (own.help) {
             const p = document.createElement('p');
             p.textContent = own.help;
             box.append(p);
         }
-        return {element: box, text: own.detail};
+        return box;
     }
     return [
         field,
